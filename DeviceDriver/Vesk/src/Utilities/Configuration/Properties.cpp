@@ -4,6 +4,7 @@
 #include <list>
 #include <ostream>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include <boost/format.hpp>
@@ -136,14 +137,15 @@ std::shared_ptr<Properties> Properties::GetGlobalProperties()
 std::ostream& Properties::Dump(std::ostream& xStream)
 {
     const Registry& registry = TheRegistry();
-    xStream << "Assosciated: (" << registry.size() << ")\n";
+    // Counts go in as text: the caller's stream may carry a locale that groups digits.
+    xStream << "Assosciated: (" << std::to_string(registry.size()) << ")\n";
     for (const Subset& subset : registry) {
-        xStream << "  Subset (" << subset.size() << ")\n";
+        xStream << "  Subset (" << std::to_string(subset.size()) << ")\n";
         // By index: a getter may make a set, which would move the members of a vector.
         for (std::size_t member = 0; member < subset.size(); ++member) {
             const Properties& set = *subset[member];
             xStream << "    " << set.mName << ": " << (set.mEnabled ? "enabled (" : "disabled (")
-                    << set.mEntries.size() << ")\n";
+                    << std::to_string(set.mEntries.size()) << ")\n";
             for (const auto& [key, entry] : set.mEntries) {
                 xStream << "      " << key << ": ";
                 if (key == kDumpKey) {
