@@ -42,13 +42,22 @@ Registry::iterator FindSubset(const Properties* xSet)
     });
 }
 
-std::shared_ptr<Properties>& GlobalHolder()
+bool smGlobalHolderGone = false;
+
+// Holds the global set from load to unload; afterwards GetGlobalProperties gives an empty pointer
+// instead of reaching a destroyed object.
+struct GlobalHolderType {
+    std::shared_ptr<Properties> set;
+    ~GlobalHolderType() { smGlobalHolderGone = true; }
+};
+
+GlobalHolderType& GlobalHolder()
 {
-    static std::shared_ptr<Properties> holder = [] {
+    static GlobalHolderType holder {[] {
         auto global = std::make_shared<Properties>(nullptr, kGlobalName);
         smGlobalSet = global.get();
         return global;
-    }();
+    }()};
     return holder;
 }
 
@@ -131,7 +140,9 @@ void Properties::SetEnabled(Properties* xTarget, bool xEnabled)
 
 std::shared_ptr<Properties> Properties::GetGlobalProperties()
 {
-    return GlobalHolder();
+    if (smGlobalHolderGone)
+        return {};
+    return GlobalHolder().set;
 }
 
 std::ostream& Properties::Dump(std::ostream& xStream)
