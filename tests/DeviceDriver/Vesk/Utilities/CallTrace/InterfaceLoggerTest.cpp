@@ -1,6 +1,6 @@
 #include "DeviceDriver/Vesk/src/Utilities/InterfaceLogger.h"
 
-#include "tests/DeviceDriver/Vesk/Utilities/CallTrace/RecordingLogger/RecordingLogger.h"
+#include "tests/Utilities/Fixtures/TestLoggingJournal.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +14,6 @@
 namespace Ostrel::DeviceDriver::Vesk::Utilities {
 namespace {
 
-using Tests::RecordedLine;
-using Tests::RecordedLog;
-
 constexpr const char* kInterfaceCategory = "Vesk.SDK.Interface";
 constexpr int32_t kTraceLevel = 2;
 
@@ -24,13 +21,11 @@ class CallTrace : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // Until the logging set-up searches for the library, there is nothing to record.
-        if (!::Ostrel::Utilities::Logging::Loggable::IsLoggingAvailable())
-            GTEST_SKIP() << "the recording logging library beside the test executable was not loaded";
+        ASSERT_TRUE(::Ostrel::Utilities::Logging::Loggable::IsLoggingAvailable())
+            << "the test logging library beside the test executable was not loaded";
         log = FindLog();
         ASSERT_NE(log, nullptr);
         log->lines.clear();
-        log->failAfterLines = -1;
         instancesBefore = log->liveInstances;
     }
 
@@ -38,7 +33,7 @@ protected:
     std::vector<std::string> Texts(const std::string& xCategory = kInterfaceCategory) const
     {
         std::vector<std::string> texts;
-        for (const RecordedLine& line : log->lines) {
+        for (const TestLoggingLine& line : log->lines) {
             EXPECT_EQ(line.category, xCategory) << line.text;
             EXPECT_EQ(line.level, kTraceLevel) << line.text;
             texts.push_back(line.text);
@@ -46,18 +41,17 @@ protected:
         return texts;
     }
 
-    RecordedLog* log = nullptr;
+    TestLoggingJournal* log = nullptr;
     int instancesBefore = 0;
 
 private:
-    static RecordedLog* FindLog()
+    static TestLoggingJournal* FindLog()
     {
         // Already loaded by the logging set-up; this only finds it.
-        void* library = dlopen(ZENTA_RECORDING_LOGGER, RTLD_NOW | RTLD_NOLOAD);
+        void* library = dlopen(ZENTA_CALL_TRACE_LOGGING, RTLD_NOW | RTLD_NOLOAD);
         if (library == nullptr)
             return nullptr;
-        const auto find
-            = reinterpret_cast<Tests::RecordingLoggerLogFunction>(dlsym(library, "RecordingLogger_Log"));
+        const auto find = reinterpret_cast<TestLoggingJournalFunction>(dlsym(library, "TestLogging_Journal"));
         return find == nullptr ? nullptr : find();
     }
 };
@@ -127,8 +121,9 @@ TEST_F(CallTrace, CategoryLoggerSendsOnlyItsTextsUnchanged)
         InterfaceLogger unnamed(kInterfaceCategory, "");
         LogReturnValue<int32_t>(unnamed, 0);
     }
-    EXPECT_EQ(log->lines.front(),
-        (RecordedLine {"Vesk.LowLevel.LowLevelInterface", kTraceLevel, "50% of \"%1%\" %d done"}));
+    EXPECT_EQ(log->lines.front().category, "Vesk.LowLevel.LowLevelInterface");
+    EXPECT_EQ(log->lines.front().level, kTraceLevel);
+    EXPECT_EQ(log->lines.front().text, "50% of \"%1%\" %d done");
     log->lines.erase(log->lines.begin());
     EXPECT_EQ(Texts(),
         (std::vector<std::string> {"Enter function \"\"", "Leaving function \"\" with return value: 0"}))
@@ -137,35 +132,37 @@ TEST_F(CallTrace, CategoryLoggerSendsOnlyItsTextsUnchanged)
 
 TEST_F(CallTrace, FailingLogLosesOnlyItsLinesAndNeverTheTracedCall)
 {
-    const char* xValue = "v";
+    // The test library's log operation throws for every text that holds this marker.
+    const char* xBad = kThrowingText;
+    const char* xGood = "v";
     {
-        log->failAfterLines = 0;
+        InterfaceLogger unwritable(kInterfaceCategory, std::string("ZENTA_") + kThrowingText);
+    }
+    EXPECT_TRUE(log->lines.empty());
+
+    {
         InterfaceLogger logger(kInterfaceCategory, "ZENTA_SetOption");
-        log->failAfterLines = 1;
-        EXPECT_THROW(logger.AddParameter("xValue", MakeFunctionParameter(xValue), InterfaceLogger::InOut),
+        EXPECT_THROW(logger.AddParameter("xValue", MakeFunctionParameter(xBad), InterfaceLogger::InOut),
             std::runtime_error);
-        EXPECT_THROW(LogReturnValue(logger, ZENTA_INVALID_ARGUMENT), std::runtime_error);
-        log->failAfterLines = -1;
+        EXPECT_THROW(LogReturnValue(logger, xBad), std::runtime_error);
     }
     EXPECT_EQ(Texts(),
         (std::vector<std::string> {
-            "Enter function \"ZENTA_SetOption\"",
-            "Parameter \"xValue\" has value: \"v\"",
-            "Leaving function \"ZENTA_SetOption\" with return value: 13",
-            "Leaving function \"ZENTA_SetOption\"",
-        }))
+            "Enter function \"ZENTA_SetOption\"", "Leaving function \"ZENTA_SetOption\""}))
         << "a parameter whose line failed is not kept; a failed leaving line leaves the call not left";
 
     log->lines.clear();
     {
         InterfaceLogger logger(kInterfaceCategory, "ZENTA_GetDensities");
-        logger.AddParameter("xA", MakeFunctionParameter(xValue), InterfaceLogger::Out);
-        logger.AddParameter("xB", MakeFunctionParameter(xValue), InterfaceLogger::Out);
-        log->failAfterLines = 2;
+        logger.AddParameter("xA", MakeFunctionParameter(xBad), InterfaceLogger::Out);
+        logger.AddParameter("xB", MakeFunctionParameter(xGood), InterfaceLogger::Out);
+        LogReturnValue(logger, ZENTA_NO_ERROR);
     }
-    EXPECT_EQ(log->lines.size(), 3U) << "the lines after a failing one are skipped";
-    EXPECT_EQ(log->lines.back().text, "Return parameter \"xA\" has value: \"v\"");
-    EXPECT_EQ(log->liveInstances, instancesBefore) << "the logger instance goes back all the same";
+    EXPECT_EQ(Texts(),
+        (std::vector<std::string> {"Enter function \"ZENTA_GetDensities\"",
+            "Leaving function \"ZENTA_GetDensities\" with return value: 0"}))
+        << "the lines after a failing one are skipped";
+    EXPECT_EQ(log->liveInstances, instancesBefore) << "the logger instances go back all the same";
 }
 
 } // namespace
