@@ -27,6 +27,8 @@
 extern "C" {
 #endif
 
+/* C99 names its types with typedef. NOLINTBEGIN(modernize-use-using) */
+
 /*
  * Result code of the exported functions. 0 is success; 1000 to 1002 answer ZENTA_ButtonPressed,
  * 2000 to 2003 ZENTA_GetSensorPosition. Every failure also sets the options "LastError" (this
@@ -174,6 +176,8 @@ ZENTA_API ZENTA_ResultType ZENTA_SetOption(const char* xKey, const char* xValue)
 
 /* Sets the reference chart line: xLineSize floats, 3 per patch (Lab, RGB) or 4 (CMYK). */
 ZENTA_API ZENTA_ResultType ZENTA_SetReferenceChartLine(const float* xReferenceChartLine, int32_t xLineSize);
+
+/* NOLINTEND(modernize-use-using) */
 
 #ifdef __cplusplus
 }

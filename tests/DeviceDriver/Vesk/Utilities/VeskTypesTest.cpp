@@ -12,9 +12,10 @@ TEST(RawSampleDataType, WordsAreLittleEndianOverTheReceivedBytes)
     record.Bytes[2 * RawSampleDataType::kTemperatureWord + 1] = 0x12;
     EXPECT_EQ(record.GetWord(RawSampleDataType::kTemperatureWord), 0x1234);
 
-    record.SetWord(RawSampleDataType::kFirstPixelWord + kSensorPixelCount - 1, 0xABCD);
-    EXPECT_EQ(record.Bytes[2 * 133], 0xCD);
-    EXPECT_EQ(record.Bytes[2 * 133 + 1], 0xAB);
+    constexpr std::size_t kLastPixelWord = RawSampleDataType::kFirstPixelWord + kSensorPixelCount - 1;
+    record.SetWord(kLastPixelWord, 0xABCD);
+    EXPECT_EQ(record.Bytes[2 * kLastPixelWord], 0xCD);
+    EXPECT_EQ(record.Bytes[2 * kLastPixelWord + 1], 0xAB);
 }
 
 } // namespace

@@ -95,7 +95,7 @@ TEST_F(CallTrace, KeptParametersAreWrittenInNameOrderWithTheirValuesOfThatMoment
         logger.AddParameter("xKey", MakeFunctionParameter(xKey), InterfaceLogger::InOut);
         logger.AddParameter(
             "xIgnored", MakeFunctionParameter(autoIndex), static_cast<InterfaceLogger::DirectionType>(3));
-        xKey = "second";
+        xKey = "second"; // NOLINT(clang-analyzer-deadcode.DeadStores): read through the kept parameter
         // The same name again replaces the kept parameter.
         const int32_t replacement = 4;
         logger.AddParameter("xAutoDensityIndex", MakeFunctionParameter(replacement), InterfaceLogger::Out);
