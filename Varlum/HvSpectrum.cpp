@@ -14,14 +14,21 @@ using Utilities::Exceptions::Located;
 HvSpectrum::HvSpectrum() = default;
 
 HvSpectrum::HvSpectrum(const std::vector<float>& xValues)
+    : HvSpectrum(xValues, HvMeasureConditions())
 {
-    Located(HerePoint(), [&] { Assign(xValues); });
 }
 
 HvSpectrum::HvSpectrum(const std::vector<float>& xValues, const HvMeasureConditions& xConditions)
     : mConditions(xConditions)
 {
-    Located(HerePoint(), [&] { Assign(xValues); });
+    Located(HerePoint(), [&] {
+        if (xValues.size() != kNumberOfValues) {
+            throw VarlumException(
+                "Illegal spectrum size! (only spectral values [380 - 730nm, 10nm resolution] are supported",
+                Here());
+        }
+        std::copy(xValues.begin(), xValues.end(), std::begin(mValues));
+    });
 }
 
 HvSpectrum::HvSpectrum(const HvSpectrum& xOther) = default;
@@ -37,16 +44,6 @@ const HvSpectrum& HvSpectrum::operator=(const HvSpectrum& xOther)
 }
 
 HvSpectrum::~HvSpectrum() = default;
-
-void HvSpectrum::Assign(const std::vector<float>& xValues)
-{
-    if (xValues.size() != kNumberOfValues) {
-        throw VarlumException(
-            "Illegal spectrum size! (only spectral values [380 - 730nm, 10nm resolution] are supported",
-            Here());
-    }
-    std::copy(xValues.begin(), xValues.end(), std::begin(mValues));
-}
 
 bool HvSpectrum::operator==(const HvSpectrum& xOther) const
 {

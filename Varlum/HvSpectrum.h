@@ -50,8 +50,6 @@ public:
     float operator[](int xIndex) const { return mValues[xIndex]; }
 
 private:
-    void Assign(const std::vector<float>& xValues);
-
     // Set by every constructor and compared by equality; nothing else reads it.
     bool mFlag = true;
     HvMeasureConditions mConditions;

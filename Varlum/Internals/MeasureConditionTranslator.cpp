@@ -115,23 +115,6 @@ template <class E, std::size_t N> const Named<E>* Find(const Named<E> (&xTable)[
     return nullptr;
 }
 
-template <class E, std::size_t N>
-E Parse(
-    const Named<E> (&xTable)[N], const std::string& xText, const char* xSuffix, const std::string& xLocation)
-{
-    if (const auto* entry = Find(xTable, xText))
-        return entry->value;
-    throw VarlumException(xText + xSuffix, xLocation);
-}
-
-const std::string& Check(
-    const std::string* xList, const std::string& xText, const char* xSuffix, const std::string& xLocation)
-{
-    if (FindInVocabularyList(xList, xText) == nullptr)
-        throw VarlumException(xText + xSuffix, xLocation);
-    return xText;
-}
-
 } // namespace
 
 const std::string* FindInVocabularyList(const std::string* xList, const std::string& xText)
@@ -195,14 +178,20 @@ std::string MeasureConditionTranslator::ToString(HvWhiteBaseTYPE xWhiteBase) con
 
 HvWhiteBaseTYPE MeasureConditionTranslator::GetWhiteBase(const std::string& xText) const
 {
-    return Located(
-        HerePoint(), [&] { return Parse(kWhiteBases, xText, " is not a valid whitespacetype", Here()); });
+    return Located(HerePoint(), [&] {
+        if (const auto* entry = Find(kWhiteBases, xText))
+            return entry->value;
+        throw VarlumException(xText + " is not a valid whitespacetype", Here());
+    });
 }
 
 HvObserverTYPE MeasureConditionTranslator::GetObserver(const std::string& xText) const
 {
-    return Located(
-        HerePoint(), [&] { return Parse(kObservers, xText, " is not a valid observertype", Here()); });
+    return Located(HerePoint(), [&] {
+        if (const auto* entry = Find(kObservers, xText))
+            return entry->value;
+        throw VarlumException(xText + " is not a valid observertype", Here());
+    });
 }
 
 HvIllumination MeasureConditionTranslator::GetIllumination(const std::string& xText) const
@@ -237,20 +226,29 @@ HvIllumination MeasureConditionTranslator::GetIllumination(const std::string& xT
 
 HvDensityStdTYPE MeasureConditionTranslator::GetDensityStandard(const std::string& xText) const
 {
-    return Located(HerePoint(),
-        [&] { return Parse(kDensityStandards, xText, " is not a valid density standard type", Here()); });
+    return Located(HerePoint(), [&] {
+        if (const auto* entry = Find(kDensityStandards, xText))
+            return entry->value;
+        throw VarlumException(xText + " is not a valid density standard type", Here());
+    });
 }
 
 DensityFilterModeTYPE MeasureConditionTranslator::GetDensityFilterMode(const std::string& xText) const
 {
-    return Located(HerePoint(),
-        [&] { return Parse(kDensityFilterModes, xText, " is not a valid density filter mode", Here()); });
+    return Located(HerePoint(), [&] {
+        if (const auto* entry = Find(kDensityFilterModes, xText))
+            return entry->value;
+        throw VarlumException(xText + " is not a valid density filter mode", Here());
+    });
 }
 
 HvPhysicalFilterTYPE MeasureConditionTranslator::GetPhysicalFilter(const std::string& xText) const
 {
-    return Located(HerePoint(),
-        [&] { return Parse(kPhysicalFilters, xText, " is not a valid physical filter", Here()); });
+    return Located(HerePoint(), [&] {
+        if (const auto* entry = Find(kPhysicalFilters, xText))
+            return entry->value;
+        throw VarlumException(xText + " is not a valid physical filter", Here());
+    });
 }
 
 // The list checks hand back a pointer through the wrapper, so that the reference returned is the
@@ -258,21 +256,28 @@ HvPhysicalFilterTYPE MeasureConditionTranslator::GetPhysicalFilter(const std::st
 const std::string& MeasureConditionTranslator::GetRelativeOrAbsoluteVector(const std::string& xText) const
 {
     return *Located(HerePoint(), [&] {
-        return &Check(
-            V::AbsoluteOrDeltaVectorValues, xText, " is not valid for absolute or relative vectors", Here());
+        if (FindInVocabularyList(V::AbsoluteOrDeltaVectorValues, xText) == nullptr)
+            throw VarlumException(xText + " is not valid for absolute or relative vectors", Here());
+        return &xText;
     });
 }
 
 const std::string& MeasureConditionTranslator::GetColorSpace(const std::string& xText) const
 {
-    return *Located(HerePoint(),
-        [&] { return &Check(V::ColorSpaceValues, xText, " is not a valid color space", Here()); });
+    return *Located(HerePoint(), [&] {
+        if (FindInVocabularyList(V::ColorSpaceValues, xText) == nullptr)
+            throw VarlumException(xText + " is not a valid color space", Here());
+        return &xText;
+    });
 }
 
 const std::string& MeasureConditionTranslator::GetDeltaEFormula(const std::string& xText) const
 {
-    return *Located(HerePoint(),
-        [&] { return &Check(V::DeltaEFormulaValues, xText, " is not a valid delta E formula", Here()); });
+    return *Located(HerePoint(), [&] {
+        if (FindInVocabularyList(V::DeltaEFormulaValues, xText) == nullptr)
+            throw VarlumException(xText + " is not a valid delta E formula", Here());
+        return &xText;
+    });
 }
 
 } // namespace Ostrel::Varlum::Internals
