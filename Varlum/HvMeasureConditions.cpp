@@ -17,15 +17,16 @@ namespace V = Vocabulary;
 
 namespace {
 
-// The switch of custom conditions is an entry of the custom-condition map itself.
-const std::string kCustomConditionKey = "CustomCondition";
-const std::string kCustomConditionEnable = "Enable";
-const std::string kCustomConditionDisable = "Disable";
+// The switch of custom conditions is an entry of the custom-condition map itself. Plain texts, so
+// that they are ready before any static object of the library is built.
+constexpr const char* kCustomConditionKey = "CustomCondition";
+constexpr const char* kCustomConditionEnable = "Enable";
+constexpr const char* kCustomConditionDisable = "Disable";
 
 // The default map, shared by every object that never changed its custom conditions.
-const std::map<std::string, std::string>& DefaultCustomConditions()
+const HvMeasureConditions::CustomConditions& DefaultCustomConditions()
 {
-    static const std::map<std::string, std::string> defaults
+    static const HvMeasureConditions::CustomConditions defaults
         = {{kCustomConditionKey, kCustomConditionDisable}};
     return defaults;
 }

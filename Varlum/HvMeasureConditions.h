@@ -13,7 +13,11 @@
 #include "Utilities/Tools/SmartPointer.h"
 #include "Varlum/Internals/HvIllumination.h"
 #include "Varlum/MeasureConditionTypes.h"
+// Included here so that the vocabulary is built before the static objects of every file that uses
+// conditions.
+#include "Varlum/MeasureConditionVocabulary.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -81,9 +85,10 @@ public:
         Initialisator();
     };
 
-private:
-    using CustomConditions = std::map<std::string, std::string>;
+    /// Custom conditions by key; looked up without building a key string.
+    using CustomConditions = std::map<std::string, std::string, std::less<>>;
 
+private:
     bool CustomConditionsEnabled() const;
 
     Internals::HvIllumination mIllumination;

@@ -13,6 +13,7 @@ public:
     /// Four zeros and default conditions.
     HvLab() = default;
     HvLab(const HvLab& xOther);
+    HvLab& operator=(const HvLab& xOther) = default;
     /// Copies components and conditions as they are; "ColorSpaceDescription.Type" keeps the
     /// source's space.
     const HvColorVector& operator=(const HvColorVector& xOther);

@@ -81,19 +81,20 @@ constexpr Named<HvIlluminationTYPE> kNamedIlluminants[] = {
     {HvIlluminationTYPE::D50, &V::IlluminationD50},
 };
 
-// Fixed names of the three F lamps that have a type code of their own.
-const std::string kF2 = "F2";
-const std::string kF7 = "F7";
-const std::string kF11 = "F11";
-
-constexpr Named<HvIlluminationTYPE> kFixedFLamps[] = {
-    {HvIlluminationTYPE::F2, &kF2},
-    {HvIlluminationTYPE::F7, &kF7},
-    {HvIlluminationTYPE::F11, &kF11},
+// The three F lamps that have a type code of their own. Plain texts, so that they are ready
+// before any static object of the library is built.
+struct FixedLamp {
+    HvIlluminationTYPE value;
+    const char* text;
+};
+constexpr FixedLamp kFixedFLamps[] = {
+    {HvIlluminationTYPE::F2, "F2"},
+    {HvIlluminationTYPE::F7, "F7"},
+    {HvIlluminationTYPE::F11, "F11"},
 };
 
 // The daylight text is "Dxx, Temperature:" followed by the temperature, which starts here.
-const std::string kDaylightPrefix = "Dxx, Temperature:";
+constexpr const char* kDaylightPrefix = "Dxx, Temperature:";
 constexpr std::size_t kDaylightTemperatureIndex = 17;
 constexpr std::size_t kFLampNumberIndex = 1;
 
@@ -160,9 +161,11 @@ std::string MeasureConditionTranslator::ToString(const HvIllumination& xIllumina
         default:
             break;
         }
-        if (std::string text = Print(kNamedIlluminants, xIllumination.GetType()); text != V::UndefinedValue)
-            return text;
-        return Print(kFixedFLamps, xIllumination.GetType());
+        for (const auto& lamp : kFixedFLamps) {
+            if (lamp.value == xIllumination.GetType())
+                return lamp.text;
+        }
+        return Print(kNamedIlluminants, xIllumination.GetType());
     });
 }
 
@@ -199,8 +202,10 @@ HvIllumination MeasureConditionTranslator::GetIllumination(const std::string& xT
     return Located(HerePoint(), [&] {
         if (const auto* named = Find(kNamedIlluminants, xText))
             return HvIllumination(named->value);
-        if (const auto* lamp = Find(kFixedFLamps, xText))
-            return HvIllumination(lamp->value);
+        for (const auto& lamp : kFixedFLamps) {
+            if (xText == lamp.text)
+                return HvIllumination(lamp.value);
+        }
         if (!xText.empty() && xText.front() == 'F') {
             HvIllumination lamp(HvIlluminationTYPE::F);
             lamp.SetFNumber(static_cast<uint8_t>(lexical_cast<uint16_t>(xText.substr(kFLampNumberIndex))));
