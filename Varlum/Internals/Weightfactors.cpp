@@ -82,29 +82,30 @@ void Weightfactors::SetInstrumentData(const HvMeasureConditions& xConditions)
     Located(HerePoint(), [&] {
         // Every set of conditions publishes the same fixed grid.
         const SpectralGrid& grid = GetSpectralGrid();
-        const uint16_t count = grid.count;
-        const uint16_t end = grid.last;
-        const uint16_t start = grid.first;
         mEmission = xConditions.GetIllumination().GetType() == HvIlluminationTYPE::Emission;
-
-        if (count < kMinimumBandCount)
-            throw VarlumException(kTooFewData, Here());
-        const uint16_t step = static_cast<uint16_t>((end - start) / (count - 1));
-        if (end <= start || end <= kWorkingStart || start >= kWorkingEnd)
-            throw VarlumException(kCheckBandwidth, Here());
-        // A span narrower than the band count has no whole step; it must not reach the divisions below.
-        if (step == 0 || (kWorkingEnd - kWorkingStart) % step != 0)
-            throw VarlumException(kStepNotInteger, Here());
-        if ((kWorkingStart - start) % step != 0 || (kWorkingStart - end) % step != 0)
-            throw VarlumException(kGridConflict, Here());
-        // Coarser grids than five intervals over the working range cannot be folded.
-        if ((kWorkingEnd - kWorkingStart) / step < kMinimumIntervals)
-            throw VarlumException(kGridConflict, Here());
-        mCount = count;
-        mEnd = end;
-        mStart = start;
-        mStep = step;
+        mStep = CheckInstrumentGrid(grid.count, grid.first, grid.last);
+        mCount = grid.count;
+        mEnd = grid.last;
+        mStart = grid.first;
     });
+}
+
+uint16_t Weightfactors::CheckInstrumentGrid(uint16_t xCount, uint16_t xStart, uint16_t xEnd)
+{
+    if (xCount < kMinimumBandCount)
+        throw VarlumException(kTooFewData, Here());
+    const auto step = static_cast<uint16_t>((xEnd - xStart) / (xCount - 1));
+    if (xEnd <= xStart || xEnd <= kWorkingStart || xStart >= kWorkingEnd)
+        throw VarlumException(kCheckBandwidth, Here());
+    // A span narrower than the band count has no whole step; it must not reach the divisions below.
+    if (step == 0 || (kWorkingEnd - kWorkingStart) % step != 0)
+        throw VarlumException(kStepNotInteger, Here());
+    if ((kWorkingStart - xStart) % step != 0 || (kWorkingStart - xEnd) % step != 0)
+        throw VarlumException(kGridConflict, Here());
+    // The node weights need at least five intervals over the working range.
+    if ((kWorkingEnd - kWorkingStart) / step < kMinimumIntervals)
+        throw VarlumException(kGridConflict, Here());
+    return step;
 }
 
 void Weightfactors::SetObserver(const HvObserverTYPE& xObserver)

@@ -32,6 +32,11 @@ public:
     /// White point component xIndex (X, 100, Z); 0 for an index above 2.
     float GetWhitePoint(uint16_t xIndex) const;
 
+    /// The band spacing of an instrument grid of xCount bands from xStart to xEnd nm, after the tests that
+    /// the grid fits the working grid 360 + k * step and overlaps 360 to 780 nm with at least five steps.
+    /// Throws VarlumException "Measure conditions: ..." naming the first test that fails.
+    static uint16_t CheckInstrumentGrid(uint16_t xCount, uint16_t xStart, uint16_t xEnd);
+
     /// The table resampled onto the 421 samples of 360 to 780 nm; 0 outside the table. The table must be
     /// at 1 nm.
     static std::vector<float> AdjustObserverVector(const StandardFilter& xTable);
