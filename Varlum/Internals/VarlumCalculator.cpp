@@ -306,7 +306,9 @@ bool VarlumCalculator::GetVector_CIEuvY1976(const HvColorVector& xIn, HvColorVec
     return Located(HerePoint(), [&] {
         float u = kEqualEnergyU;
         float v = kEqualEnergyV;
+        float luminance;
         if (IsColorSpace(xIn, Vocabulary::ColorSpaceCIEXYZ)) {
+            luminance = xIn[kY];
             const float sum = (xIn[kX] + xIn[kY]) + xIn[kZ];
             float x = 0.0f;
             float y = 0.0f;
@@ -323,7 +325,8 @@ bool VarlumCalculator::GetVector_CIEuvY1976(const HvColorVector& xIn, HvColorVec
         } else if (IsColorSpace(xIn, Vocabulary::ColorSpaceCIExyY)) {
             const float x = xIn[0];
             const float y = xIn[1];
-            if (xIn[2] != 0.0f) {
+            luminance = xIn[2];
+            if (luminance != 0.0f) {
                 const float d = (12.0f * y + (-2.0f) * x) + 3.0f;
                 u = (4.0f * x) / d;
                 v = (9.0f * y) / d;
@@ -333,7 +336,6 @@ bool VarlumCalculator::GetVector_CIEuvY1976(const HvColorVector& xIn, HvColorVec
         }
         HvMeasureConditions conditions = xIn.GetMeasureConditions();
         conditions.SetMeasureCondition(Vocabulary::ColorSpaceKey, Vocabulary::ColorSpaceCIEuvY1976);
-        const float luminance = xIn[2];
         xResult.SetMeasureConditions(conditions);
         xResult[0] = u;
         xResult[1] = v;
