@@ -75,34 +75,55 @@ public:
     /// X, Y, Z under D50 and the 2 degree observer of an RGB vector, through a square law; always true.
     static bool GetVector_RGB_CIEXYZ(const HvColorVector& xRgb, HvColorVector& xResult);
 
-    // Colour differences: the first operand is the reference, the second the sample.
+    // Colour differences (VarlumCalculatorDifferences.cpp). The first operand is the reference, the second
+    // the sample; the asymmetric formulas weight by the reference. A formula never throws for bad numbers:
+    // it returns smDeltaEFailure. Exceptions from the conversions pass through with the formula's location.
 
+    /// CIE 1976 ΔE*ab: the Euclidean distance of the two vectors over all four components.
     static float GetDeltaE_CIELAB(const HvLab& xReference, const HvLab& xSample);
+    /// ΔE*ab of the two spectra's L*a*b* under xConditions; smDeltaEFailure when a conversion fails.
     static float GetDeltaE_CIELAB(
         const HvSpectrum& xReference, const HvSpectrum& xSample, const HvMeasureConditions& xConditions);
+    /// Splits first − second of two L*a*b* vectors into ΔL*, ΔC*ab and ΔH*ab, which has the sign of the
+    /// first hue less the second along the shorter arc (components 0 to 2 of xOut; component 3 is left
+    /// alone). xOut takes the first operand's conditions. Always true.
     static bool GetVector_DeltaCIELCH_ab(
         const HvColorVector& xFirst, const HvColorVector& xSecond, HvColorVector& xOut);
+    /// CIE94 with the weights of the reference's chroma; smDeltaEFailure when a weight is 0.
     static float GetDeltaE_94(const HvLab& xReference, const HvLab& xSample, float xKL, float xKC, float xKH);
     static float GetDeltaE_94(const HvSpectrum& xReference, const HvSpectrum& xSample,
         const HvMeasureConditions& xConditions, float xKL, float xKC, float xKH);
+    /// CMC (l:c) with the weights of the reference; its lightness weight keeps 0.511 up to L* = 16
+    /// inclusive. l and c are not checked.
     static float GetDeltaE_CMC(const HvLab& xReference, const HvLab& xSample, float xL, float xC);
     static float GetDeltaE_CMC(const HvSpectrum& xReference, const HvSpectrum& xSample,
         const HvMeasureConditions& xConditions, float xL, float xC);
+    /// CIEDE2000 (CIE 142); smDeltaEFailure when a weight is 0 or a hue is not a number. Where the two hues
+    /// lie on either side of 0 the mean hue stays between 360 and 540, which moves only the rotation term.
     static float GetDeltaE_2000(
         const HvLab& xReference, const HvLab& xSample, float xKL, float xKC, float xKH);
     static float GetDeltaE_2000(const HvSpectrum& xReference, const HvSpectrum& xSample,
         const HvMeasureConditions& xConditions, float xKL, float xKC, float xKH);
+    /// FMC-II (Friele, MacAdam, Chickering) on the tristimulus values, weighted by the reference;
+    /// smDeltaEFailure when a conversion fails or the reference has no chromaticity to weight by.
     static float GetDeltaE_FMCII(
         const HvSpectrum& xReference, const HvSpectrum& xSample, const HvMeasureConditions& xConditions);
+    /// The distance of the two spectra's CIELuv vectors (L*, u', v'), in which the lightness dominates;
+    /// smDeltaEFailure when a conversion fails.
     static float GetDeltaE_CIELUV(
         const HvSpectrum& xReference, const HvSpectrum& xSample, const HvMeasureConditions& xConditions);
 
-    // kv colour spaces.
+    // kv colour spaces (VarlumCalculatorKv.cpp), computed from spectra only. L(kv) and C(kv) integrate
+    // the reciprocal CMC weights, so small kv differences are close to CMC-weighted ones (KvScale).
 
+    /// L(kv), C(kv), h(kv) of the spectrum, with the conditions of its CIE LCh; false, xOut untouched,
+    /// when that conversion fails.
     static bool GetVector_LCHkv(
         const HvSpectrum& xSpectrum, const HvMeasureConditions& xConditions, HvColorVector& xOut);
+    /// L(kv), a(kv), b(kv) of the spectrum; false, xOut untouched, when its CIE LCh fails.
     static bool GetVector_LABkv(
         const HvSpectrum& xSpectrum, const HvMeasureConditions& xConditions, HvColorVector& xOut);
+    /// The Euclidean distance of the two spectra's LABkv vectors; smDeltaEFailure when a conversion fails.
     static float GetDeltaE_kv(
         const HvSpectrum& xReference, const HvSpectrum& xSample, const HvMeasureConditions& xConditions);
 };
