@@ -128,9 +128,12 @@ void VarlumFilter::SetMeasuringConditions(const HvMeasureConditions& xConditions
 {
     Located(HerePoint(), [&] {
         if (!mWeights.IsNull() && !mConditions.IsNull()) {
-            if (NeedsNewWeights(xConditions))
+            // Only the illumination, the observer and the user-defined illuminant of the remembered
+            // conditions are ever read, so on a hit they are already what they would become.
+            if (NeedsNewWeights(xConditions)) {
                 mWeights = Utilities::Tools::SmartPointer<Weightfactors>(new Weightfactors(xConditions));
-            *mConditions = xConditions;
+                *mConditions = xConditions;
+            }
             return;
         }
         Utilities::Tools::SmartPointer<Weightfactors> weights(new Weightfactors(xConditions));

@@ -67,9 +67,11 @@ Weightfactors::Weightfactors(const HvMeasureConditions& xConditions)
 
 const float* Weightfactors::operator[](uint16_t xAxis) const
 {
-    if (xAxis >= kAxisCount)
-        throw VarlumException("Invalid Axis", Here());
-    return mWeights[xAxis].data();
+    return Located(HerePoint(), [&] {
+        if (xAxis >= kAxisCount)
+            throw VarlumException("Invalid Axis", Here());
+        return mWeights[xAxis].data();
+    });
 }
 
 float Weightfactors::GetWhitePoint(uint16_t xIndex) const
