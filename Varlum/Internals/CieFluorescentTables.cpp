@@ -1,4 +1,4 @@
-// The CIE figures, as published (CIE 15, Colorimetry). Do not edit by hand.
+// The published CIE figures (CIE 15, Colorimetry), value for value, on the grids of CieTables.h.
 #include "Varlum/Internals/CieTables.h"
 
 #include <iterator>
