@@ -4,12 +4,11 @@
 // standard and channel, which correct every channel density.
 //
 // Failures are results, never exceptions of its own: false, the density kDensityFailure and the
-// channel Undefined. The process-wide density filter keeps the last standard asked for; like the
-// tables and the paper white it is unsynchronised, so one thread at a time.
-//
-// The tables are process-wide and unsynchronised. They hold zeros when the library is loaded and
-// are set to neutral once, when the first HvMeasureConditions is built; every density is computed
-// on a spectrum, which carries conditions, so they are neutral whenever they are read.
+// channel Undefined. The process-wide state (the density filter, which keeps the last standard
+// asked for, and the tables) is unsynchronised, as is the paper white: one thread at a time. The
+// tables hold zeros when the library is loaded and are set to neutral once, when the first
+// HvMeasureConditions is built; every density is computed on a spectrum, which carries conditions,
+// so they are neutral whenever they are read.
 #pragma once
 
 #include "Varlum/HvSpectrum.h"

@@ -1,5 +1,7 @@
 #include "Varlum/Internals/DensityFilter.h"
 
+#include "Varlum/Internals/CieTables.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -78,6 +80,26 @@ TEST(DensityFilterTest, ColourChannelsOfEveryBuiltInStandardSumToOneOverTheirPub
         // Every built-in standard reads the same visual channel.
         EXPECT_EQ(filters.GetFilter(kVisual).GetSum(), 99.9998932f);
         EXPECT_EQ(Extent(filters.GetFilter(kVisual)), std::make_pair(400, 730));
+    }
+}
+
+float At(const CieTables::TableType& xTable, int xWavelength)
+{
+    return xTable.values[(xWavelength - xTable.start) / xTable.step];
+}
+
+TEST(DensityFilterTest, TheVisualChannelIsTheCieLuminosityUnderIlluminantAScaledToOneHundred)
+{
+    double sum = 0.0;
+    for (int wavelength = 380; wavelength <= 730; wavelength += 10)
+        sum += At(CieTables::kObserver2DegreeY, wavelength) * At(CieTables::kIlluminantA, wavelength);
+    DensityFilter filters;
+    filters.SetDensityStandard(HvDensityStdTYPE::SPI);
+    for (int wavelength = 400; wavelength <= 730; wavelength += 10) {
+        const double expected = 100.0 * At(CieTables::kObserver2DegreeY, wavelength)
+            * At(CieTables::kIlluminantA, wavelength) / sum;
+        EXPECT_NEAR(filters.GetFilter(kVisual).GetValue(Band(wavelength)), expected, 1e-3)
+            << wavelength << " nm";
     }
 }
 

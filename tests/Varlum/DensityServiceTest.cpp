@@ -113,7 +113,20 @@ TEST(DensityServiceTest, DensitiesResolvedOnTheFailureMarkerAreReportedAsFailure
             FailureOf([&] { DensityService::GetDensity(Flat(0.5f), Conditions("Paper", mode)); }), failed)
             << mode;
 
-    // A valid paper white that the red filter cannot see: cyan alone would be 9.99 less a density.
+    // A sample without red light against a paper with it: cyan would be 9.99 less the paper's density.
+    DensityService::SetPaperWhite(Flat(0.9f));
+    std::vector<float> darkRed(HvSpectrum::kNumberOfValues, 0.45f);
+    for (int wavelength = 580; wavelength <= 730; wavelength += 10)
+        darkRed.at(Band(wavelength)) = 0.0f;
+    for (const std::string mode : {"Cyan", "Auto"})
+        EXPECT_EQ(
+            FailureOf([&] { DensityService::GetDensity(HvSpectrum(darkRed), Conditions("Paper", mode)); }),
+            failed)
+            << mode;
+    EXPECT_NEAR(DensityService::GetDensity(HvSpectrum(darkRed), Conditions("Paper", "Magenta")),
+        -std::log10(0.5f), 1e-5f);
+
+    // A paper without red light: cyan would be a density less 9.99.
     std::vector<float> noRed(HvSpectrum::kNumberOfValues, 0.9f);
     for (int wavelength = 580; wavelength <= 730; wavelength += 10)
         noRed.at(Band(wavelength)) = 0.0f;
