@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -238,6 +239,27 @@ TEST(DensityCalculatorTest, RelativeMaxDensityFailsWhenThePaperLeavesNothingToRe
             DensityCalculator::GetMaxDensity(Flat(0.5f), HvWhiteBaseTYPE::Paper, density, wavelength));
         EXPECT_EQ(density, kFailure);
     }
+}
+
+TEST(DensityCalculatorTest, WithoutAPaperWhiteRelativeDensitiesFailAndTheMaximumStaysAbsolute)
+{
+    // The paper white, once set, stays for the process: look at the state before it in a new one.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            float density = 0.0f;
+            auto channel = HvDensFilterTYPE::Cyan;
+            bool right = !DensityCalculator::GetDensity(Flat(0.5f), HvDensityStdTYPE::DIN,
+                             HvWhiteBaseTYPE::Paper, density, channel, false)
+                && density == kFailure && channel == HvDensFilterTYPE::Undefined;
+            std::uint16_t wavelength = 0;
+            right = right
+                && !DensityCalculator::GetMaxDensity(
+                    FlatWith(0.5f, {{600, 0.1f}}), HvWhiteBaseTYPE::Automatic, density, wavelength)
+                && std::fabs(density - 1.0f) < 1e-6f && wavelength == 600;
+            std::exit(right ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(DensityCalculatorTest, CorrectionsAreNeutralOnceConditionsExist)
