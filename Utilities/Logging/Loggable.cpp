@@ -74,11 +74,16 @@ bool IsRetired()
     return smRetired.load();
 }
 
+// What the set-up found, once it has run; null before.
+std::atomic<const LoggingBridge*> smBridge {nullptr};
+
 // Its construction completes after the library has been loaded, so the process destroys it before the
 // library's own static objects.
 struct BridgeHolder {
-    std::shared_ptr<const LoggingBridge> bridge = SetUp();
+    BridgeHolder() { smBridge.store(bridge.get()); }
     ~BridgeHolder() { Retire(); }
+
+    std::shared_ptr<const LoggingBridge> bridge = SetUp();
 };
 
 std::shared_ptr<const LoggingBridge> CurrentBridge()
@@ -138,8 +143,9 @@ __attribute__((no_sanitize("vptr"))) void Loggable::Log(int32_t xLevel, const st
 
 bool Loggable::IsLoggingAvailable()
 {
-    const std::shared_ptr<const LoggingBridge> bridge = CurrentBridge();
-    return bridge != nullptr && bridge->newInstance != nullptr;
+    // Asks without running the set-up: before the first object nothing has been looked for.
+    const LoggingBridge* bridge = smBridge.load();
+    return bridge != nullptr && bridge->newInstance != nullptr && !IsRetired();
 }
 
 } // namespace Ostrel::Utilities::Logging

@@ -126,7 +126,7 @@ TEST(LibraryLoader, SaysWhatItCouldNotFind)
 TEST(LibraryLoader, AFailureCarriesTheLocationOfEachLayerItLeft)
 {
     try {
-        LibraryLoader("Fixtures/missing.framework", LibraryLoader::Relative);
+        const LibraryLoader loader("Fixtures/missing.framework", LibraryLoader::Relative);
         FAIL() << "nothing thrown";
     } catch (const ResourceNotAvailableException& error) {
         std::vector<std::string> names;

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 
 namespace Ostrel::Platform::Mac {
@@ -15,7 +16,6 @@ using Utilities::Exceptions::Located;
 using Utilities::Exceptions::ResourceNotAvailableException;
 using Utilities::Exceptions::RuntimeException;
 using Utilities::Tools::LibraryLoader;
-using Utilities::Tools::SmartPointer;
 namespace fs = std::filesystem;
 
 /// A located bundle: its folder, its code and, once loaded, the dynamic linker's handle.
@@ -52,27 +52,28 @@ fs::path ExecutableFolder(const std::string& xExecutable)
     return fs::path(xExecutable).parent_path();
 }
 
-// The folder of an already loaded shared object NAME that sits in a folder NAME.framework.
+// The folder of an already loaded shared object NAME that sits in a folder NAME.framework, or empty.
 fs::path FindLoadedBundle(const std::string& xName)
 {
     struct Search {
-        const std::string& name;
-        fs::path folder;
-    } search {xName, {}};
+        std::string suffix;
+        std::string_view found;
+    } search {"/" + xName + kBundleExtension + "/" + xName, {}};
+    // The callback runs inside the C library and must not throw: it only compares and keeps a view of the
+    // loaded object's name, which stays valid while the object is loaded.
     dl_iterate_phdr(
         [](dl_phdr_info* xInfo, size_t, void* xSearch) {
             auto& wanted = *static_cast<Search*>(xSearch);
-            if (xInfo->dlpi_name == nullptr || *xInfo->dlpi_name == '\0')
+            const std::string_view name = xInfo->dlpi_name == nullptr ? std::string_view() : xInfo->dlpi_name;
+            if (name.size() <= wanted.suffix.size() || !name.ends_with(wanted.suffix))
                 return 0;
-            const fs::path code(xInfo->dlpi_name);
-            const fs::path folder = code.parent_path();
-            if (code.filename() != wanted.name || folder.filename() != wanted.name + kBundleExtension)
-                return 0;
-            wanted.folder = folder;
+            wanted.found = name;
             return 1;
         },
         &search);
-    return search.folder;
+    if (search.found.empty())
+        return {};
+    return fs::path(search.found).parent_path();
 }
 
 } // namespace

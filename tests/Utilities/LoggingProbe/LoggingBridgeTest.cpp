@@ -120,6 +120,7 @@ TEST(LoggingBridge, CopiesShareOneInstanceAndHandItBackOnce)
     const auto before = ReadJournal();
     {
         TestLoggable original("Vesk.Test.Copied");
+        // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): the copy is the case under test
         TestLoggable copy(original);
         TestLoggable assigned("Vesk.Test.Other");
         assigned = copy;
