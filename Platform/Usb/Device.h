@@ -21,7 +21,7 @@ public:
     /// Opens the device for this process and stores the handle in xHandle; xHandle stays empty on
     /// failure. Opening claims nothing: two processes may hold a handle of one device, and only
     /// Interface::Claim is exclusive. Fails with NotPermitted when the process may not open the
-    /// device node, NoDevice when the device has gone, GeneralError otherwise.
+    /// device node, NotResponding when the device has gone, GeneralError otherwise.
     virtual ResultType Open(std::unique_ptr<DeviceHandle>& xHandle) = 0;
 };
 

@@ -16,7 +16,7 @@
 //    shared_ptr to the Host has gone. The implementation's own resources are released after
 //    the last of them.
 //  - A device that is unplugged while it is in use makes later operations on it fail with
-//    ResultType::NoDevice (or end pending transfers with it); nothing hangs on its account.
+//    ResultType::NotResponding (or end pending transfers with it); nothing hangs on its account.
 #pragma once
 
 #include "Platform/Usb/ArrivalWatch.h"

@@ -21,7 +21,7 @@ public:
     virtual ~Interface() = default;
 
     /// Claims the interface for this process. ExclusiveAccess when another process holds it,
-    /// NoDevice when the device has gone. Transfers on pipes 1 and up need a claim; control
+    /// NotResponding when the device has gone. Transfers on pipes 1 and up need a claim; control
     /// requests do not.
     virtual ResultType Claim() = 0;
 
@@ -46,7 +46,7 @@ public:
     /// came for noDataTimeout: after the last byte, the read notices such a pause after between
     /// one and two noDataTimeouts. With both time-outs 0 it waits for as long as it takes, using
     /// no processor time. Ends with Aborted when Abort(xPipe) is called after the read began; with
-    /// PipeStalled, Overrun, NoDevice or GeneralError as the device and system report. Whatever
+    /// PipeStalled, Overrun, NotResponding or GeneralError as the device and system report. Whatever
     /// the result, the bytes received are at the start of xBuffer and counted in the length;
     /// the rest of the buffer is left as it was. BadArgument for a pipe that is not a
     /// device-to-host pipe of this interface.

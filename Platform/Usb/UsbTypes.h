@@ -14,14 +14,13 @@ namespace Ostrel::Platform::Usb {
 enum class ResultType : uint32_t {
     Success = 0,
     GeneralError = 0xE00002BC,
-    NoDevice = 0xE00002C0, ///< the device has gone (unplugged) or was never there
     BadArgument = 0xE00002C2, ///< no such pipe, a pipe of the wrong direction, a bad index
     ExclusiveAccess = 0xE00002C5, ///< the interface is claimed by another process
     Timeout = 0xE00002D6, ///< one of the two time-outs of a transfer expired
     NotPermitted = 0xE00002E2, ///< the process may not open the device (its node's permissions)
     Overrun = 0xE00002E8, ///< the device sent more than the buffer holds
     Aborted = 0xE00002EB, ///< ended by Interface::Abort
-    NotResponding = 0xE00002ED, ///< the device stopped answering
+    NotResponding = 0xE00002ED, ///< the device has gone (unplugged) or stopped answering
     PipeStalled = 0xE000404F, ///< the endpoint halted; Interface::ClearStall clears it
     TransactionTimeout = 0xE0004051,
 };
