@@ -26,7 +26,7 @@ constexpr uint32_t kStopEventValue = 1;
 // how often it aborts again (an abort can fall between two reads of the thread), and when it gives up.
 constexpr auto kEchoWait = std::chrono::milliseconds(250);
 constexpr auto kAbortInterval = std::chrono::milliseconds(50);
-constexpr auto kGiveUpAfter = std::chrono::seconds(10);
+constexpr auto kGiveUpAfter = std::chrono::seconds(5);
 } // namespace
 
 struct LowLevelInterface::EventThreadState {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace Ostrel::DeviceDriver::Vesk::LowLevel {
@@ -152,20 +153,48 @@ TEST_F(DeviceEventThreadTest, UnknownEventIsSkippedAndTheThreadListensOn)
 
 TEST_F(DeviceEventThreadTest, DestructionEndsTheThreadWhenTheEchoNeverComes)
 {
-    // An instrument that does not echo, and one whose echo the thread's first abort drops because the
-    // stop overtook the thread's start.
-    for (const bool echo : {false, true}) {
-        instrument->SetEchoSimulatedEvents(echo);
-        instrument->SetAbortDropsEvents(true);
-        Listener listener;
-        auto lowLevel = OpenPrepared();
-        lowLevel->StartEventThread(listener.Callback());
-        if (!echo)
-            instrument->WaitForEventReader();
-        lowLevel.reset();
-        EXPECT_TRUE(listener.Heard().empty());
-        EXPECT_FALSE(instrument->IsEventReadPending());
-    }
+    instrument->SetEchoSimulatedEvents(false);
+    Listener listener;
+    auto lowLevel = OpenPrepared();
+    lowLevel->StartEventThread(listener.Callback());
+    instrument->WaitForEventReader();
+    lowLevel.reset();
+    EXPECT_TRUE(listener.Heard().empty());
+    EXPECT_FALSE(instrument->IsEventReadPending());
+    EXPECT_GE(instrument->AbortCount(3), 2);
+}
+
+TEST_F(DeviceEventThreadTest, DestructionEndsTheThreadWhenItsFirstAbortDropsTheEcho)
+{
+    // The stop overtakes the thread's start: the echo arrives before the thread's first abort, which
+    // drops it.
+    instrument->SetAbortDropsEvents(true);
+    instrument->HoldNextEventAbortUntilSimulatedEvent();
+    Listener listener;
+    auto lowLevel = OpenPrepared();
+    lowLevel->StartEventThread(listener.Callback());
+    instrument->WaitForHeldAbort();
+    lowLevel.reset();
+    EXPECT_TRUE(listener.Heard().empty());
+    EXPECT_FALSE(instrument->IsEventReadPending());
+    EXPECT_GE(instrument->AbortCount(3), 2);
+}
+
+TEST_F(DeviceEventThreadTest, DestructionDoesNotHangOnATransportThatCannotAbort)
+{
+    instrument->SetEchoSimulatedEvents(false);
+    instrument->SetAbortEndsReads(false);
+    Listener listener;
+    auto lowLevel = OpenPrepared();
+    lowLevel->StartEventThread(listener.Callback());
+    instrument->WaitForEventReader();
+    lowLevel.reset();
+    EXPECT_TRUE(listener.Heard().empty());
+    // The thread left behind ends with the instrument's read, without calling anybody.
+    instrument->Unplug();
+    while (instrument->IsEventReadPending())
+        std::this_thread::yield();
+    EXPECT_TRUE(listener.Heard().empty());
 }
 
 TEST_F(DeviceEventThreadTest, DestructionRightAfterTheStartDeliversNothing)

@@ -73,6 +73,25 @@ public:
         std::lock_guard lock(mMutex);
         mAbortDropsEvents = xDrop;
     }
+    /// Holds the next abort of pipe 3 until request 0x8e has been sent, so that the abort drops the event
+    /// that the request brings (with SetAbortDropsEvents).
+    void HoldNextEventAbortUntilSimulatedEvent()
+    {
+        std::lock_guard lock(mMutex);
+        mHoldAbort = true;
+    }
+    /// Blocks until an abort of pipe 3 is being held.
+    void WaitForHeldAbort() const
+    {
+        std::unique_lock lock(mMutex);
+        mChanged.wait(lock, [&] { return mAbortHeld; });
+    }
+    /// Whether an abort of pipe 3 ends the reads pending on it, as it should.
+    void SetAbortEndsReads(bool xEnds)
+    {
+        std::lock_guard lock(mMutex);
+        mAbortEndsReads = xEnds;
+    }
     /// Queues one 8-byte event record on pipe 3.
     void PushEvent(uint32_t xCode, uint32_t xValue)
     {
@@ -166,18 +185,28 @@ public:
                 mPipe1.push_back(mFlash[i]);
         } else if (request == 0x80) {
             mPipe1.assign(mMeasureData.begin(), mMeasureData.end());
-        } else if (request == 0x8e && mEcho) {
-            mEvents.push_back(xData);
+        } else if (request == 0x8e) {
+            ++mSimulatedEvents;
+            if (mEcho)
+                mEvents.push_back(xData);
             mChanged.notify_all();
         }
     }
 
     void Abort(uint8_t xPipe) override
     {
-        std::lock_guard lock(mMutex);
+        std::unique_lock lock(mMutex);
         mAborts.push_back(xPipe);
+        if (xPipe == 3 && mHoldAbort) {
+            mHoldAbort = false;
+            mAbortHeld = true;
+            const size_t sent = mSimulatedEvents;
+            mChanged.notify_all();
+            mChanged.wait(lock, [&] { return mSimulatedEvents != sent; });
+        }
         if (xPipe == 3) {
-            ++mAbortGeneration;
+            if (mAbortEndsReads)
+                ++mAbortGeneration;
             if (mAbortDropsEvents)
                 mEvents.clear();
             mChanged.notify_all();
@@ -261,6 +290,10 @@ private:
     std::deque<ByteVector> mEvents;
     bool mEcho = true;
     bool mAbortDropsEvents = false;
+    bool mAbortEndsReads = true;
+    bool mHoldAbort = false;
+    bool mAbortHeld = false;
+    size_t mSimulatedEvents = 0;
     bool mGone = false;
     bool mOpen = false;
     int mEventReaders = 0;
