@@ -106,7 +106,7 @@ TEST_F(LowLevelInterfaceTest, MalformedLedPatternsSendNothing)
     for (const char* pattern : {"1", "1;2;3"})
         ExpectError([&] { lowLevel->SetValue<std::string>("IndicatorLEDOld", pattern); }, 0x1202,
             "Invalid value for setting indicator LED. Must be \"TimeOnMS;TimeOffMS\"");
-    for (const char* pattern : {"1;x", "1;2.5", "1; ", "1;-2"})
+    for (const char* pattern : {"1;x", "1;2.5", "1; ", "1;2x"})
         EXPECT_THROW(lowLevel->SetValue<std::string>("IndicatorLEDOld", pattern), std::bad_cast) << pattern;
     EXPECT_EQ(instrument->Requests().size(), before);
     ExpectError([&] { lowLevel->GetValue<std::string>("IndicatorLED"); }, 0x10005);
