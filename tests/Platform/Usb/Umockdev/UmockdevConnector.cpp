@@ -6,6 +6,7 @@
 #include <sys/ioctl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -127,7 +128,9 @@ struct UmockdevConnector::Impl {
 
     /// One plugging of an instrument: its sysfs device and its node.
     struct NodeType {
-        Impl* owner = nullptr;
+        /// Set last, once the node is complete: the ioctl thread learns of the node through the
+        /// mock's own libraries, out of the sanitizer's sight, and reads it only after this.
+        std::atomic<Impl*> owner {nullptr};
         Instrument_ptr instrument;
         std::string syspath;
         std::string devnode;
@@ -238,12 +241,12 @@ void UmockdevConnector::Impl::Show(const Instrument_ptr& xInstrument)
     {
         const std::lock_guard lock(mMutex);
         node = &mNodes.emplace_back();
-        node->owner = this;
         node->instrument = xInstrument;
         node->syspath = "/sys/devices/usb" + std::to_string(bus) + "/" + name;
         node->devnode = "/dev/" + devname;
         node->handler = umockdev_ioctl_base_new();
     }
+    node->owner.store(this, std::memory_order_release);
     g_signal_connect(node->handler, "handle-ioctl", G_CALLBACK(&Impl::OnIoctl), node);
     g_signal_connect(node->handler, "client-vanished", G_CALLBACK(&Impl::OnVanished), node);
     GError* error = nullptr;
@@ -306,7 +309,7 @@ gboolean UmockdevConnector::Impl::OnIoctl(
 {
     auto* node = static_cast<NodeType*>(xNode);
     tOnIoctlThread = true;
-    node->owner->Handle(*node, xClient);
+    node->owner.load(std::memory_order_acquire)->Handle(*node, xClient);
     return TRUE;
 }
 
@@ -314,7 +317,7 @@ void UmockdevConnector::Impl::OnVanished(
     UMockdevIoctlBase* /*xHandler*/, UMockdevIoctlClient* xClient, gpointer xNode)
 {
     auto* node = static_cast<NodeType*>(xNode);
-    node->owner->Vanished(*node, xClient);
+    node->owner.load(std::memory_order_acquire)->Vanished(*node, xClient);
 }
 
 void UmockdevConnector::Impl::Vanished(NodeType& xNode, UMockdevIoctlClient* xClient)
