@@ -60,7 +60,6 @@ public:
 
 private:
     void Notify(const Instrument_ptr& xInstrument, bool xArrived);
-    void Detach(const Instrument_ptr& xInstrument);
 
     mutable std::mutex mMutex;
     std::vector<Instrument_ptr> mAttached;
