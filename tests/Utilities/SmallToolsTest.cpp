@@ -1,0 +1,60 @@
+#include "Utilities/Tools/ByteOrder.h"
+#include "Utilities/Tools/GuardedValue.h"
+#include "Utilities/Tools/Sleep.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+
+namespace Ostrel::Utilities::Tools {
+namespace {
+
+using Bytes = std::array<uint8_t, 4>;
+
+TEST(ByteOrder, ReadsAndWritesBothOrders)
+{
+    uint32_t value = 0;
+    const Bytes one {1, 0, 0, 0};
+    ReadU32(one.data(), &value, false);
+    EXPECT_EQ(value, 1u);
+    ReadU32(one.data(), &value, true);
+    EXPECT_EQ(value, 16777216u);
+
+    Bytes written {};
+    WriteU32(258, written.data(), false);
+    EXPECT_EQ(written, (Bytes {2, 1, 0, 0}));
+    WriteU32(258, written.data(), true);
+    EXPECT_EQ(written, (Bytes {0, 0, 1, 2}));
+
+    for (const uint32_t original : {0u, 0x80000000u, 0xFFFFFFFFu, 0x12345678u})
+        for (const bool bigEndian : {false, true}) {
+            WriteU32(original, written.data(), bigEndian);
+            ReadU32(written.data(), &value, bigEndian);
+            EXPECT_EQ(value, original) << bigEndian;
+        }
+}
+
+TEST(GuardedValue, GivesTheInitialValueUntilSet)
+{
+    using Handler = void (*)(int);
+    GuardedValue<Handler> handler(nullptr);
+    EXPECT_EQ(handler.Get(), nullptr);
+    const Handler replacement = [](int) {};
+    handler.Set(replacement);
+    EXPECT_EQ(handler.Get(), replacement);
+}
+
+TEST(Sleep, PausesForAboutTheGivenTime)
+{
+    const auto start = std::chrono::steady_clock::now();
+    Sleep(0);
+    const auto afterZero = std::chrono::steady_clock::now();
+    Sleep(500);
+    const auto afterHalfSecond = std::chrono::steady_clock::now();
+    EXPECT_LT(afterZero - start, std::chrono::milliseconds(50));
+    EXPECT_GE(afterHalfSecond - afterZero, std::chrono::milliseconds(500));
+}
+
+} // namespace
+} // namespace Ostrel::Utilities::Tools
