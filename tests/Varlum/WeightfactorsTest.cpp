@@ -175,9 +175,9 @@ TEST(WeightfactorsTest, WhitePointsAreThoseOfThePublishedTables)
     const Case cases[] = {{"D65", 95.047, 108.883}, {"D50", 96.422, 82.522}, {"A", 109.850, 35.585}};
     for (const Case& c : cases) {
         const Weightfactors weights(Under(c.illumination));
-        EXPECT_NEAR(weights.GetWhitePoint(0), c.x, 0.002) << c.illumination;
+        EXPECT_NEAR(weights.GetWhitePoint(0), c.x, 0.001) << c.illumination;
         EXPECT_EQ(weights.GetWhitePoint(1), 100.0f) << c.illumination;
-        EXPECT_NEAR(weights.GetWhitePoint(2), c.z, 0.002) << c.illumination;
+        EXPECT_NEAR(weights.GetWhitePoint(2), c.z, 0.001) << c.illumination;
         EXPECT_EQ(weights.GetWhitePoint(3), 0.0f);
         EXPECT_NEAR(std::accumulate(weights[1], weights[1] + kBands, 0.0), 100.0, 1e-4) << c.illumination;
     }
