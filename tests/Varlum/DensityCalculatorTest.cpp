@@ -240,6 +240,7 @@ TEST(DensityCalculatorTest, RelativeMaxDensityFailsWhenThePaperLeavesNothingToRe
     }
 }
 
+TEST(DensityCalculatorTest, CorrectionsAreNeutralOnceConditionsExist)
 {
     const HvMeasureConditions conditions;
     // Every physical-filter code, the unassigned 6 to 9 and the code 0 included.
