@@ -10,7 +10,7 @@
  * done. Error handlers run inside the failing call, on the calling thread; device-message handlers
  * run on the library's own threads.
  *
- * C99. Every integer that crosses this interface has a fixed width of 32 bits.
+ * C99. Integers crossing this interface have fixed widths (stdint.h); enumerations are 32 bits.
  */
 #ifndef ZENTA_ZENTA_H
 #define ZENTA_ZENTA_H

@@ -28,10 +28,10 @@ private:
 
 TEST(InterfaceLogger, WithoutLoggingLibraryComposesNothingAndHandsTheResultBack)
 {
-    ASSERT_FALSE(::Ostrel::Utilities::Logging::Loggable::IsLoggingAvailable());
     int texts = 0;
     {
         InterfaceLogger logger("Vesk.SDK.Interface", "ZENTA_Calibrate");
+        ASSERT_FALSE(::Ostrel::Utilities::Logging::Loggable::IsLoggingAvailable());
         logger.AddParameter("xIn", std::make_shared<CountingParameter>(texts), InterfaceLogger::InOut);
         logger.LeaveWithReturn(CountingParameter(texts));
         EXPECT_EQ(LogReturnValue(logger, ZENTA_NOT_CALIBRATED), ZENTA_NOT_CALIBRATED);

@@ -21,6 +21,10 @@ class CallTrace : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        {
+            // The first logger of the process looks for the logging library.
+            const InterfaceLogger first(kInterfaceCategory);
+        }
         ASSERT_TRUE(::Ostrel::Utilities::Logging::Loggable::IsLoggingAvailable())
             << "the test logging library beside the test executable was not loaded";
         log = FindLog();
