@@ -151,6 +151,7 @@ void InstrumentCore::Attach(uint8_t xAddress, std::function<void()> xOnGone)
     mAddress = xAddress;
     mOnGone = std::move(xOnGone);
     mVanishPending = false;
+    mConfiguration = kConfigurationValue;
     ChangedLocked();
 }
 
