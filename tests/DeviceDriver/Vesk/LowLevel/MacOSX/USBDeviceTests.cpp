@@ -119,6 +119,13 @@ TEST_F(USBDeviceTest, EachIndexOpensAnotherInstrument)
     EXPECT_EQ(opened, attached);
 }
 
+TEST_F(USBDeviceTest, OnANewerSystemOpeningSelectsTheFirstConfiguration)
+{
+    PlugAndOpen();
+    EXPECT_TRUE(USBDevice_MacOSX::IsOsNewerThan1048());
+    EXPECT_EQ(mInstrument->GetConfiguration(), Simulator::kConfigurationValue);
+}
+
 TEST_F(USBDeviceTest, AnInstrumentHeldByAnotherProcessLeavesTheObjectClosed)
 {
     mInstrument = Bus::Instance().Plug();
