@@ -171,6 +171,19 @@ TEST_F(USBDeviceTest, AFailedRequestNamesTheUsbError)
     EXPECT_EQ(chipId, mInstrument->GetChipId());
 }
 
+TEST_F(USBDeviceTest, RefusesWhatCannotCrossTheWire)
+{
+    PlugAndOpen();
+    // wLength has 16 bits: a longer buffer must not go out with its length cut.
+    ByteVector tooLong(0x10000);
+    EXPECT_EQ(Failure([&] { mDevice->DeviceIo(kReadFlash, 0, 0, kHostToDevice, tooLong); }),
+        std::make_pair(0x1004, std::string("Device IO failed (invalid argument)")));
+    EXPECT_EQ(mInstrument->CountRequests(kReadFlash), 0u);
+    // Chunks of no bytes would never end the transfer.
+    std::list<ByteVector> chunks;
+    EXPECT_THROW(mDevice->ReadUnknownSize(kDataPipe, chunks, 0, kTimeouts), std::invalid_argument);
+}
+
 TEST_F(USBDeviceTest, ReadsExactlyTheBufferAndRefusesAShortRead)
 {
     PlugAndOpen();
