@@ -119,6 +119,13 @@ TEST_F(USBDeviceTest, EachIndexOpensAnotherInstrument)
     EXPECT_EQ(opened, attached);
 }
 
+TEST_F(USBDeviceTest, OnANewerSystemOpeningSelectsTheFirstConfiguration)
+{
+    PlugAndOpen();
+    EXPECT_TRUE(USBDevice_MacOSX::IsOsNewerThan1048());
+    EXPECT_EQ(mInstrument->GetConfiguration(), Simulator::kConfigurationValue);
+}
+
 TEST_F(USBDeviceTest, AnInstrumentHeldByAnotherProcessLeavesTheObjectClosed)
 {
     mInstrument = Bus::Instance().Plug();
@@ -162,6 +169,19 @@ TEST_F(USBDeviceTest, AFailedRequestNamesTheUsbError)
     ByteVector chipId(8);
     mDevice->DeviceIo(kGetChipId, 0, 0, kDeviceToHost, chipId);
     EXPECT_EQ(chipId, mInstrument->GetChipId());
+}
+
+TEST_F(USBDeviceTest, RefusesWhatCannotCrossTheWire)
+{
+    PlugAndOpen();
+    // wLength has 16 bits: a longer buffer must not go out with its length cut.
+    ByteVector tooLong(0x10000);
+    EXPECT_EQ(Failure([&] { mDevice->DeviceIo(kReadFlash, 0, 0, kHostToDevice, tooLong); }),
+        std::make_pair(0x1004, std::string("Device IO failed (invalid argument)")));
+    EXPECT_EQ(mInstrument->CountRequests(kReadFlash), 0u);
+    // Chunks of no bytes would never end the transfer.
+    std::list<ByteVector> chunks;
+    EXPECT_THROW(mDevice->ReadUnknownSize(kDataPipe, chunks, 0, kTimeouts), std::invalid_argument);
 }
 
 TEST_F(USBDeviceTest, ReadsExactlyTheBufferAndRefusesAShortRead)

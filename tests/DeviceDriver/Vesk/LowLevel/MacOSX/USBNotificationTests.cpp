@@ -67,13 +67,14 @@ protected:
     }
 
     /// The thread arms its watch some time after SetCallback returns. Plugs probes in until one
-    /// is reported, so that what follows is heard, and returns the number of calls it took.
+    /// is reported, so that what follows is heard, and returns the number of calls by then.
     std::size_t WaitUntilArmed(const Recorder& xRecorder)
     {
+        const std::size_t before = xRecorder.Count();
         for (;;) {
             const auto probe = Bus::Instance().Plug();
-            const bool heard
-                = Tests::WaitUntil([&] { return xRecorder.Count() > 0; }, std::chrono::milliseconds(200));
+            const bool heard = Tests::WaitUntil(
+                [&] { return xRecorder.Count() > before; }, std::chrono::milliseconds(200));
             Bus::Instance().Unplug(probe);
             if (heard)
                 return xRecorder.Count();
