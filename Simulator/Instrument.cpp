@@ -345,6 +345,16 @@ void Instrument::SetHeldByOtherProcess(bool xHeld)
     mCore->SetHeldByOtherProcess(xHeld);
 }
 
+void Instrument::SetAccessDenied(bool xDenied)
+{
+    mAccessDenied = xDenied;
+}
+
+bool Instrument::IsAccessDenied() const
+{
+    return mAccessDenied;
+}
+
 std::vector<RequestRecordType> Instrument::GetRequestLog() const
 {
     return mFirmware->GetRequestLog();

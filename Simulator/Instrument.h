@@ -20,6 +20,7 @@
 #include "Simulator/InTransfer.h"
 #include "Simulator/SimulatorTypes.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -73,7 +74,8 @@ public:
     /// others stall. Unknown vendor requests stall. NoDevice while unplugged.
     ControlResultType Control(const SetupType& xSetup, const ByteVector& xData);
 
-    /// The active configuration (0 until SetConfiguration); SetConfiguration accepts 0 and 1.
+    /// The active configuration: 1 from plugging, as the host system configures a device when it
+    /// arrives; SetConfiguration accepts 0 and 1.
     uint8_t GetConfiguration() const;
     TransferStatus SetConfiguration(uint8_t xValue);
 
@@ -156,6 +158,10 @@ public:
     void ClearFaults();
     /// While true, Claim fails as when another process holds the interface.
     void SetHeldByOtherProcess(bool xHeld);
+    /// While true, the instrument's device node refuses this process: connectors fail to open it
+    /// as for a missing permission.
+    void SetAccessDenied(bool xDenied);
+    bool IsAccessDenied() const;
 
     /// The vendor requests received so far, oldest first, and their number for one request code.
     std::vector<RequestRecordType> GetRequestLog() const;
@@ -170,6 +176,7 @@ private:
     const InstrumentConfigType mConfig;
     std::shared_ptr<InstrumentCore> mCore;
     std::unique_ptr<Firmware> mFirmware;
+    std::atomic<bool> mAccessDenied {false};
 };
 
 using Instrument_ptr = std::shared_ptr<Instrument>;

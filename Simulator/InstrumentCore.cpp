@@ -28,13 +28,14 @@ bool Matches(const TransferFilterType& xFilter, bool xIsPipe, uint8_t xPipeOrReq
 
 void InstrumentCore::Queue(uint8_t xPipe, ByteVector xBytes, bool xEndsTransfer)
 {
-    std::unique_lock lock(mMutex);
+    std::lock_guard lock(mMutex);
     if (!mAttached || xPipe >= kPipeSlots)
         return;
     mQueues[xPipe].push_back(SegmentType {std::move(xBytes), 0, xEndsTransfer});
     PumpLocked(xPipe);
     ChangedLocked();
-    RunPendingVanish(lock);
+    // The firmware queues under its own lock: an unplugging that a fault asks for here is left to
+    // the thread of the failed transfer, which the change has woken.
 }
 
 void InstrumentCore::Flush(uint8_t xPipe)
@@ -151,6 +152,7 @@ void InstrumentCore::Attach(uint8_t xAddress, std::function<void()> xOnGone)
     mAddress = xAddress;
     mOnGone = std::move(xOnGone);
     mVanishPending = false;
+    mConfiguration = kConfigurationValue;
     ChangedLocked();
 }
 

@@ -33,9 +33,10 @@ public:
     virtual ResultType GetPipeInfo(uint8_t xPipe, PipeInfoType& xInfo) const = 0;
 
     /// One control request on the default pipe. The direction bit of xSetup.requestType says
-    /// whether xData is sent (host to device) or filled (device to host); its size is wLength, at
-    /// most 65535. xTimeout in milliseconds, 0 = none. The length counts the bytes that crossed.
-    /// A device that stalls the request gives PipeStalled; the default pipe needs no clearing.
+    /// whether xData is sent (host to device) or filled (device to host); its size is wLength.
+    /// BadArgument, with nothing sent, when it holds more than 65535 bytes. xTimeout in milliseconds, 0 =
+    /// none. The length counts the bytes that crossed. A device that stalls the request gives PipeStalled;
+    /// the default pipe needs no clearing.
     virtual TransferResultType ControlRequest(
         const SetupType& xSetup, std::span<unsigned char> xData, uint32_t xTimeout)
         = 0;

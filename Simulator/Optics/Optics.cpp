@@ -264,6 +264,8 @@ void Optics::BuildReferences(uint16_t xLayoutVersion)
     CalibrationDataType& c = mCalibration;
     for (std::size_t j = 0; j < kBandCount; ++j) {
         const double nm = Curves::BandWavelength(static_cast<int>(j));
+        mLamp[j] = Curves::LampPower(nm);
+        mLampCoefficient[j] = Curves::LampTemperatureCoefficient(nm);
         c.reflectanceReference[j] = static_cast<float>(Curves::WhiteTileReflectance(nm));
         mTile[j] = c.reflectanceReference[j];
         // Instruments without a window reference have a port without a window.
@@ -345,10 +347,9 @@ BandArray Optics::BandSignal(const BandArray& xReflectance, const std::optional<
     const double warm
         = !xLampOnMs ? 0.0 : (mEffects.lampWarmUp ? std::clamp(*xLampOnMs / kWarmUpMs, 0.0, 1.0) : 1.0);
     for (std::size_t j = 0; j < kBandCount; ++j) {
-        const double nm = Curves::BandWavelength(static_cast<int>(j));
-        double lamp = Curves::LampPower(nm);
+        double lamp = mLamp[j];
         if (mEffects.temperatureDrift)
-            lamp *= 1.0 + Curves::LampTemperatureCoefficient(nm) * (mTemperature - kRoomCelsius);
+            lamp *= 1.0 + mLampCoefficient[j] * (mTemperature - kRoomCelsius);
         signal[j] = mReflectanceGain * lamp * warm * xReflectance[j];
         if (xLight) {
             double port = 1.0;

@@ -93,6 +93,8 @@ private:
     std::array<double, kBandCount> mWindow {};
     std::array<double, kBandCount> mDiffuser {};
     BandArray mTile {};
+    BandArray mLamp {};
+    BandArray mLampCoefficient {};
     double mReflectanceGain = 0;
     double mEmissionGain = 0;
 

@@ -5,6 +5,7 @@
 
 #include "Simulator/Bus.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 
@@ -158,6 +159,24 @@ public:
         return mean;
     }
 
+    /// An uncounted scan at the substrate: one reflectance per record after the invalid ones.
+    std::vector<Bands> MeasureScan()
+    {
+        mInstrument.RotateHead(HeadPosition::Substrate);
+        const std::array<double, 128> dark = MeanPixels(Measure(mInstrument, false, mTicks, 5));
+        std::vector<RecordType> bright = Scan(mInstrument, mTicks);
+        bright.erase(bright.begin(), bright.begin() + std::min<std::size_t>(mInvalid, bright.size()));
+        std::vector<Bands> spectra;
+        for (const RecordType& record : bright) {
+            const Bands c = mPipeline.Signal(record, dark);
+            Bands r {};
+            for (std::size_t j = 0; j < 36; ++j)
+                r[j] = c[j] / (record[136] * mSlope[j] + mOffset[j]) * mPipeline.cal.reflectanceReference[j];
+            spectra.push_back(r);
+        }
+        return spectra;
+    }
+
     double TemperatureSpread() const { return mTemperatureSpread; }
 
 private:
@@ -224,19 +243,47 @@ TEST_P(OpticsRoundTrip, KnownReflectanceComesBackThroughTheCalibration)
     EXPECT_LT(WorstError(bench.MeasureSample(), Samples()[3]), 0.001);
 }
 
-TEST_P(OpticsRoundTrip, KnownLightComesBackAtEachPortThroughItsReference)
+Bands TestLight()
 {
-    const Pipeline pipeline(calibration);
-    instrument->RotateHead(HeadPosition::WhiteTile);
-    const uint32_t t1 = 2500;
-    const uint32_t t2 = 5000;
-    const std::array<double, 128> m1 = MeanPixels(Measure(*instrument, false, t1, 1));
-    const std::array<double, 128> m2 = MeanPixels(Measure(*instrument, false, t2, 1));
-    const double level = DarkPixelLevel(*instrument);
-
     Bands light {};
     for (std::size_t j = 0; j < 36; ++j)
         light[j] = 20.0 + 60.0 * std::exp(-std::pow((static_cast<double>(j) - 18.0) / 8.0, 2.0));
+    return light;
+}
+
+/// Dark calibration on the white tile at two integration times, then three records of the light
+/// at the port, corrected for the drift of the dark pixels.
+Bands MeasureLight(
+    Instrument& xInstrument, const Pipeline& xPipeline, HeadPosition xPort, const Bands& xReference)
+{
+    xInstrument.RotateHead(HeadPosition::WhiteTile);
+    const uint32_t t1 = 2500;
+    const uint32_t t2 = 5000;
+    const std::array<double, 128> m1 = MeanPixels(Measure(xInstrument, false, t1, 1));
+    const std::array<double, 128> m2 = MeanPixels(Measure(xInstrument, false, t2, 1));
+    const double level = DarkPixelLevel(xInstrument);
+    xInstrument.RotateHead(xPort);
+    const double drift = DarkPixelLevel(xInstrument) - level;
+    const uint32_t ticks = xPort == HeadPosition::Ambient ? 3000 : 1000;
+    const double ms = ticks * kMsPerTick;
+    Bands mean {};
+    for (const RecordType& record : Measure(xInstrument, false, ticks, 3)) {
+        std::array<double, 128> dark {};
+        for (std::size_t k = 0; k < 128; ++k) {
+            const double slope = (m2[k] - m1[k]) / ((t2 - t1) * kMsPerTick);
+            dark[k] = m2[k] - t2 * kMsPerTick * slope + ms * slope + drift;
+        }
+        const Bands p = xPipeline.Signal(record, dark);
+        for (std::size_t j = 0; j < 36; ++j)
+            mean[j] += 1000.0 * (p[j] * xReference[j] / ms) / 3.0;
+    }
+    return mean;
+}
+
+TEST_P(OpticsRoundTrip, KnownLightComesBackAtEachPortThroughItsReference)
+{
+    const Pipeline pipeline(calibration);
+    const Bands light = TestLight();
     const struct {
         HeadPosition position;
         const Bands& reference;
@@ -245,23 +292,8 @@ TEST_P(OpticsRoundTrip, KnownLightComesBackAtEachPortThroughItsReference)
         {HeadPosition::Ambient, calibration.ambientReference}};
     for (const auto& port : ports) {
         instrument->LayLight(port.position, light);
-        instrument->RotateHead(port.position);
-        const double drift = DarkPixelLevel(*instrument) - level;
-        const uint32_t ticks = port.position == HeadPosition::Ambient ? 3000 : 1000;
-        const double ms = ticks * kMsPerTick;
-        const std::vector<RecordType> records = Measure(*instrument, false, ticks, 3);
-        Bands mean {};
-        for (const RecordType& record : records) {
-            std::array<double, 128> dark {};
-            for (std::size_t k = 0; k < 128; ++k) {
-                const double slope = (m2[k] - m1[k]) / ((t2 - t1) * kMsPerTick);
-                dark[k] = m2[k] - t2 * kMsPerTick * slope + ms * slope + drift;
-            }
-            const Bands p = pipeline.Signal(record, dark);
-            for (std::size_t j = 0; j < 36; ++j)
-                mean[j] += 1000.0 * (p[j] * port.reference[j] / ms) / 3.0;
-        }
-        EXPECT_LT(WorstError(mean, light, true), 0.005)
+        EXPECT_LT(WorstError(MeasureLight(*instrument, pipeline, port.position, port.reference), light, true),
+            0.005)
             << "head position " << static_cast<int>(port.position);
     }
 }
@@ -289,6 +321,78 @@ TEST(OpticsEffects, StrayLightAndNonLinearityMatterToTheResult)
         ReflectanceBench bench(*instrument, pipeline);
         instrument->LaySample(sample);
         EXPECT_GT(WorstError(bench.MeasureSample(), sample), 0.003);
+    }
+}
+
+TEST(OpticsLayouts, EveryLayoutDescribesItsOwnOptics)
+{
+    for (uint16_t layout = 3; layout <= 6; ++layout) {
+        InstrumentConfigType config;
+        config.layoutVersion = layout;
+        Bus bus;
+        Instrument_ptr instrument = bus.Plug(config);
+        const DecodedCalibrationType calibration = DecodeCalibration(instrument->GetFlashImage());
+        const Pipeline pipeline(calibration);
+        ReflectanceBench bench(*instrument, pipeline);
+        instrument->LaySample(Samples()[3]);
+        EXPECT_LT(WorstError(bench.MeasureSample(), Samples()[3]), 0.001) << "layout " << layout;
+        instrument->LayLight(HeadPosition::Projector, TestLight());
+        const Bands seen
+            = MeasureLight(*instrument, pipeline, HeadPosition::Projector, calibration.windowReference);
+        EXPECT_LT(WorstError(seen, TestLight(), true), 0.005) << "layout " << layout;
+    }
+}
+
+// The distinct levels that a scan dwells on for a few records, in the order met.
+std::vector<double> Plateaus(const std::vector<Bands>& xScan, const std::vector<double>& xLevels)
+{
+    std::vector<double> found;
+    std::size_t run = 0;
+    double runLevel = -1;
+    for (const Bands& spectrum : xScan) {
+        const double mean = std::accumulate(spectrum.begin(), spectrum.end(), 0.0) / 36.0;
+        double level = -1;
+        for (double candidate : xLevels)
+            if (std::abs(mean - candidate) < 0.003)
+                level = candidate;
+        run = level == runLevel ? run + 1 : 1;
+        runLevel = level;
+        if (level >= 0 && run == 3 && (found.empty() || found.back() != level))
+            found.push_back(level);
+    }
+    return found;
+}
+
+TEST(OpticsStrip, ScanShowsEveryPatchInChartOrderEitherWayWithBlurredEdges)
+{
+    Bus bus;
+    Instrument_ptr instrument = bus.Plug();
+    const Pipeline pipeline(DecodeCalibration(instrument->GetFlashImage()));
+    ReflectanceBench bench(*instrument, pipeline);
+    const std::vector<double> greys {0.1, 0.7, 0.3, 0.5, 0.2, 0.6};
+    StripType strip;
+    strip.paper = Flat(0.9);
+    for (double grey : greys)
+        strip.patches.push_back(PatchType {7.0, Flat(grey)});
+    std::vector<double> levels = greys;
+    levels.push_back(0.9);
+    for (const bool backward : {false, true}) {
+        strip.backward = backward;
+        instrument->LayStrip(strip);
+        const std::vector<Bands> scan = bench.MeasureScan();
+        std::vector<double> expected {0.9};
+        if (backward)
+            expected.insert(expected.end(), greys.rbegin(), greys.rend());
+        else
+            expected.insert(expected.end(), greys.begin(), greys.end());
+        expected.push_back(0.9);
+        EXPECT_EQ(Plateaus(scan, levels), expected) << (backward ? "backward" : "forward");
+        // The aperture blurs the edge from the paper to the first patch over several records.
+        const std::size_t blurred = std::count_if(scan.begin(), scan.end(), [&](const Bands& xSpectrum) {
+            const double first = backward ? greys.back() : greys.front();
+            return xSpectrum[10] < 0.85 && xSpectrum[10] > first + 0.05;
+        });
+        EXPECT_GE(blurred, 3U);
     }
 }
 

@@ -41,8 +41,7 @@ std::vector<std::string> SplitFields(const std::string& xPattern)
 }
 
 /// A field as a decimal number, surrounding white space ignored, in the store's own text conversion.
-template <typename T>
-T FieldValue(const std::string& xField)
+template <typename T> T FieldValue(const std::string& xField)
 {
     return Utilities::Configuration::LexicalFromString<T>(boost::trim_copy(xField));
 }

@@ -23,6 +23,7 @@ constexpr uint8_t kClearFeature = 1;
 constexpr uint16_t kEndpointHalt = 0;
 
 constexpr uint32_t kPauseBeforeRequestMs = 5;
+constexpr std::size_t kMaxControlLength = 0xFFFF;
 constexpr uint8_t kEventPipe = 3;
 constexpr std::array<uint8_t, 3> kPipesClosed {1, 2, 3};
 constexpr int32_t kLastOlderVersion = 0x1048;
@@ -248,7 +249,10 @@ void USBDevice_MacOSX::DeviceIo(
     line += Format(", %ld)", static_cast<long>(xData.size()));
     Log(1, line);
 
-    const Platform::Usb::TransferResultType result = mInterfaceHandle->ControlRequest(setup, xData, 0);
+    // wLength has 16 bits: a longer buffer is refused rather than sent with its length cut.
+    const Platform::Usb::TransferResultType result = xData.size() > kMaxControlLength
+        ? Platform::Usb::TransferResultType {ResultType::BadArgument, 0}
+        : mInterfaceHandle->ControlRequest(setup, xData, 0);
 
     std::string outcome = "\terr: " + Text(result.result);
     if (deviceToHost && !xData.empty())
