@@ -99,7 +99,7 @@ struct StripType {
 /// flash always describe the optics as switched here.
 struct EffectsType {
     bool temperatureDrift = true; ///< the lamp and the dark level follow the sensor's temperature
-    bool lampWarmUp = true; ///< the lamp needs a moment after switching on to reach its level
+    bool lampWarmUp = true; ///< the lamp settles to its level in the first ms after switching on
     bool strayLight = true;
     bool nonLinearity = true;
     bool darkCurrent = true; ///< dark signal growing with the integration time, per pixel
