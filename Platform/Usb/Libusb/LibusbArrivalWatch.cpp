@@ -1,5 +1,6 @@
 #include "Platform/Usb/Libusb/LibusbArrivalWatch.h"
 
+#include "Platform/Usb/Libusb/HandOver.h"
 #include "Platform/Usb/Libusb/LibusbResults.h"
 
 #include <libusb.h>
@@ -10,6 +11,7 @@ namespace {
 int LIBUSB_CALL OnHotplug(libusb_context* /*xContext*/, libusb_device* /*xDevice*/,
     libusb_hotplug_event /*xEvent*/, void* xUserData)
 {
+    TakeOver(xUserData);
     static_cast<LibusbArrivalWatch*>(xUserData)->RecordArrival();
     return 0; // stay registered
 }
@@ -28,6 +30,7 @@ LibusbArrivalWatch::~LibusbArrivalWatch()
 
 ResultType LibusbArrivalWatch::Register(uint16_t xVendorId, uint16_t xProductId)
 {
+    HandOver(this);
     // Without LIBUSB_HOTPLUG_ENUMERATE, so that devices already attached are not reported.
     const int error = libusb_hotplug_register_callback(mContext->Get(), LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED,
         0, xVendorId, xProductId, LIBUSB_HOTPLUG_MATCH_ANY, &OnHotplug, this, &mHandle);

@@ -5,7 +5,9 @@
 
 #include <libusb.h>
 
+#include <algorithm>
 #include <mutex>
+#include <utility>
 
 namespace Ostrel::Platform::Usb::Libusb {
 
@@ -22,6 +24,10 @@ LibusbHost::LibusbHost(LibusbContext_ptr xContext)
 
 std::vector<std::shared_ptr<Device>> LibusbHost::ListDevices(uint16_t xVendorId, uint16_t xProductId)
 {
+    // libusb keeps its devices in the order it learnt of them, which differs between processes;
+    // sorted by bus and address, an index names the same device for every process.
+    using EntryType = std::pair<std::pair<uint8_t, uint8_t>, std::shared_ptr<Device>>;
+    std::vector<EntryType> entries;
     std::vector<std::shared_ptr<Device>> found;
     if (mContext->Get() == nullptr)
         return found;

@@ -1,5 +1,6 @@
 #include "Platform/Usb/Libusb/LibusbInterface.h"
 
+#include "Platform/Usb/Libusb/HandOver.h"
 #include "Platform/Usb/Libusb/LibusbResults.h"
 
 #include <libusb.h>
@@ -174,6 +175,7 @@ LibusbInterface::OutcomeType LibusbInterface::Run(
     // the submitted transfer; it is never lost between the pieces of a read.
     if (mGenerations[xPipe] != xGeneration)
         return {ResultType::Aborted, LIBUSB_TRANSFER_CANCELLED, 0};
+    HandOver(xTransfer);
     const int error = libusb_submit_transfer(xTransfer);
     if (error != LIBUSB_SUCCESS)
         return {FromError(error), LIBUSB_TRANSFER_ERROR, 0};
@@ -189,6 +191,7 @@ LibusbInterface::OutcomeType LibusbInterface::Run(
 void LIBUSB_CALL LibusbInterface::OnTransferDone(libusb_transfer* xTransfer)
 {
     // Runs on the event thread: record and wake, nothing more.
+    TakeOver(xTransfer);
     auto* flight = static_cast<Flight*>(xTransfer->user_data);
     LibusbInterface* owner = flight->owner;
     const std::lock_guard lock(owner->mMutex);
