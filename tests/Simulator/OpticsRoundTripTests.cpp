@@ -258,9 +258,10 @@ Bands TestLight()
 
 /// Dark calibration on the white tile at two integration times, then three records of the light
 /// at the port, corrected for the drift of the dark pixels.
-Bands MeasureLight(
-    Instrument& xInstrument, const Pipeline& xPipeline, HeadPosition xPort, const Bands& xReference)
+Bands MeasureLight(Instrument& xInstrument, const DecodedCalibrationType& xCalibration, HeadPosition xPort,
+    const Bands& xReference)
 {
+    const Pipeline pipeline(xCalibration, PathKind::Emission);
     xInstrument.RotateHead(HeadPosition::WhiteTile);
     const uint32_t t1 = 2500;
     const uint32_t t2 = 5000;
