@@ -31,7 +31,10 @@ constexpr double kAdcMax = 65535.0;
 
 constexpr double kLampHeatCelsius = 12.0; // the sensor's rise above the room with the lamp on
 constexpr double kThermalTimeMs = 40000.0;
-constexpr double kWarmUpMs = 25.0;
+// Right after switching on, the lamp gives a few per cent less and settles within a few ms;
+// the records of the first tens of ms are therefore not used for calibrated values.
+constexpr double kWarmUpDip = 0.03;
+constexpr double kWarmUpMs = 5.0;
 constexpr double kRequestOverheadMs = 2.0;
 constexpr int kSubSamples = 8;
 
@@ -344,8 +347,9 @@ BandArray Optics::BandSignal(const BandArray& xReflectance, const std::optional<
     HeadPosition xPosition, std::optional<double> xLampOnMs) const
 {
     BandArray signal {};
-    const double warm
-        = !xLampOnMs ? 0.0 : (mEffects.lampWarmUp ? std::clamp(*xLampOnMs / kWarmUpMs, 0.0, 1.0) : 1.0);
+    const double warm = !xLampOnMs
+        ? 0.0
+        : (mEffects.lampWarmUp ? 1.0 - kWarmUpDip * std::exp(-*xLampOnMs / kWarmUpMs) : 1.0);
     for (std::size_t j = 0; j < kBandCount; ++j) {
         double lamp = mLamp[j];
         if (mEffects.temperatureDrift)
