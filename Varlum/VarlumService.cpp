@@ -6,6 +6,9 @@
 #include "Varlum/MeasureConditionVocabulary.h"
 #include "Varlum/VarlumException.h"
 
+#include <cmath>
+#include <cstdint>
+
 namespace Ostrel::Varlum {
 
 using Internals::HvLab;
@@ -26,6 +29,22 @@ float OrDefault(float xParameter, float xDefault)
 constexpr float kCmcLightness = 2.0f;
 constexpr float kCmcChroma = 1.0f;
 constexpr float kParametricFactor = 1.0f;
+
+// A result that is not a finite number is no colour: a paper white with a band of zero, or a spectrum
+// holding NaN, must fail rather than come back as a measured value.
+bool IsFinite(const HvColorVector& xVector)
+{
+    for (int16_t component = 0; component < 4; ++component) {
+        if (!std::isfinite(xVector[component]))
+            return false;
+    }
+    return true;
+}
+
+bool IsFailedDifference(float xDifference)
+{
+    return xDifference == VarlumCalculator::smDeltaEFailure || !std::isfinite(xDifference);
+}
 
 std::string ColorSpaceOf(const HvMeasureConditions& xConditions)
 {
@@ -71,12 +90,12 @@ HvColorVector VarlumService::GetVector(const HvSpectrum& xSpectrum, const HvMeas
             converted = VarlumCalculator::GetVector_RxRyRz(xSpectrum, xConditions, work);
         } else if (type == V::ColorSpaceRGB) {
             HvColorVector lab;
-            converted = VarlumCalculator::GetVector_CIELab(xSpectrum, xConditions, lab)
+            converted = VarlumCalculator::GetVector_CIELab(xSpectrum, xConditions, lab) && IsFinite(lab)
                 && VarlumCalculator::GetVector_CIELab_RGB(lab, work);
         } else {
             throw VarlumException("GetVector not supported for ColorSpace " + type, Here());
         }
-        if (!converted)
+        if (!converted || !IsFinite(work))
             throw VarlumException(kCalculatorFailed, Here());
         return work;
     });
@@ -86,6 +105,8 @@ HvColorVector VarlumService::GetVector(const HvColorVector& xVector, const std::
 {
     return Located(HerePoint(), [&] {
         const std::string source = ColorSpaceOf(xVector.GetMeasureConditions());
+        if (!IsFinite(xVector))
+            throw VarlumException(kCalculatorFailed, Here());
         if (source == xTarget)
             return xVector;
         const bool fromXyz = source == V::ColorSpaceCIEXYZ;
@@ -123,7 +144,7 @@ HvColorVector VarlumService::GetVector(const HvColorVector& xVector, const std::
             throw VarlumException(
                 "Conversion not supported from ColorSpace " + source + " to ColorSpace " + xTarget, Here());
         }
-        if (!converted)
+        if (!converted || !IsFinite(work))
             throw VarlumException(kCalculatorFailed, Here());
         if (toRgb)
             return work;
@@ -162,7 +183,7 @@ float VarlumService::GetDeltaE(const HvSpectrum& xReference, const HvSpectrum& x
         } else {
             throw VarlumException("GetDeltaE not supported for DeltaEFormula " + formula, Here());
         }
-        if (difference == VarlumCalculator::smDeltaEFailure)
+        if (IsFailedDifference(difference))
             throw VarlumException(kCalculatorFailed, Here());
         return difference;
     });
@@ -195,7 +216,7 @@ float VarlumService::GetDeltaE(
         else
             difference = VarlumCalculator::GetDeltaE_CMC(
                 reference, sample, OrDefault(xP1, kCmcLightness), OrDefault(xP2, kCmcChroma));
-        if (difference == VarlumCalculator::smDeltaEFailure)
+        if (IsFailedDifference(difference))
             throw VarlumException(kCalculatorFailed, Here());
         return difference;
     });

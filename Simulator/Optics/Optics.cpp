@@ -382,9 +382,11 @@ uint32_t Optics::CountRecords(const MeasureRequestType& xRequest, const SceneTyp
     return records;
 }
 
-ByteVector Optics::Measure(const MeasureRequestType& xRequest, const SceneType& xScene, uint32_t xRecords)
+ByteVector Optics::Measure(
+    const MeasureRequestType& xRequest, const SceneType& xScene, uint32_t xFirstRecord, uint32_t xRecords)
 {
-    Cool(kRequestOverheadMs, false);
+    if (xFirstRecord == 0)
+        Cool(kRequestOverheadMs, false);
     const double recordMs = xRequest.ticks * (kTickMicroseconds / 1000.0);
     const std::array<float, 4>& response
         = xRequest.highGain ? mCalibration.linearizationHighGain : mCalibration.linearizationLowGain;
@@ -416,7 +418,7 @@ ByteVector Optics::Measure(const MeasureRequestType& xRequest, const SceneType& 
         Cool(recordMs / 2.0, xRequest.lampOn);
         BandArray energy {};
         for (int s = 0; s < kSubSamples; ++s) {
-            const double at = (r + (s + 0.5) / kSubSamples) * recordMs;
+            const double at = (xFirstRecord + r + (s + 0.5) / kSubSamples) * recordMs;
             BandArray reflectance = still;
             if (moving) {
                 const double travel = StripTravel(*xScene.strip, at);

@@ -1,4 +1,5 @@
 #include "Varlum/VarlumService.h"
+#include "Varlum/DensityService.h"
 
 #include <gtest/gtest.h>
 
@@ -133,6 +134,31 @@ TEST_F(VarlumServiceTest, CalculatorFailuresAndUnsupportedIlluminantsBecomeExcep
         ExpectVarlumFailure(
             [&] { VarlumService::GetVector(Bluish(), With("Colorimetric.Illumination", illumination)); },
             "Unsupported Illumination type");
+}
+
+TEST_F(VarlumServiceTest, ResultsThatAreNotFiniteFailInsteadOfComingBackAsColours)
+{
+    std::vector<float> nan = Bluish().GetValues();
+    nan[7] = std::nanf("");
+    for (const std::string space : {"CIELab", "CIEXYZ", "RGB", "CIEuvY1976"})
+        ExpectVarlumFailure(
+            [&] { VarlumService::GetVector(HvSpectrum(nan), InSpace(space)); }, "VarlumCalculator");
+
+    // A paper white with a dark band makes paper-relative values infinite there.
+    std::vector<float> paperValues = Bluish().GetValues();
+    paperValues[20] = 0.0f;
+    DensityService::SetPaperWhite(HvSpectrum(paperValues));
+    const HvMeasureConditions paper = With("Colorimetric.WhiteBase", "Paper");
+    ExpectVarlumFailure(
+        [&] { VarlumService::GetVector(Bluish(), InSpace("CIELab", paper)); }, "VarlumCalculator");
+    ExpectVarlumFailure(
+        [&] { VarlumService::GetDeltaE(Bluish(), Bluish(0.1f), paper, 0, 0, 0); }, "VarlumCalculator");
+    for (const std::string target : {"RGB", "CIEXYZ", "CIELab"})
+        ExpectVarlumFailure(
+            [&] { VarlumService::GetVector(Vector(50.0f, std::nanf(""), 0.0f, "CIELab"), target); },
+            "VarlumCalculator");
+    // Absolute values do not use the paper and stay measurable.
+    EXPECT_NO_THROW(VarlumService::GetVector(Bluish(), InSpace("CIELab")));
 }
 
 TEST_F(VarlumServiceTest, AVectorInItsOwnSpaceComesBackUnchanged)
