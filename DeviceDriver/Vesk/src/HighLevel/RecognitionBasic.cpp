@@ -199,12 +199,18 @@ void RecognitionBasic::CreateEdgeLevels(Work& xWork) const
     const std::vector<float>& differences = xWork.mDifferences;
     const float factor = Parameter<float>(Keys::EdgeLimitfactor);
     const float divisor = static_cast<float>(window);
-    for (size_t k = first + half; k <= last - half; ++k) {
-        float sum = 0.0f;
-        for (size_t j = k - half; j < k - half + window; ++j)
-            sum += differences[j];
-        levels[k] = factor * (sum / divisor);
+    // Each level is the sum of its window in pair order; the windows are summed side by side, one
+    // pair of each window at a time, which keeps every sum's own order.
+    const size_t firstCentre = first + half;
+    const size_t centres = last - half - firstCentre + 1;
+    std::vector<float> sums(centres, 0.0f);
+    for (size_t j = 0; j < window; ++j) {
+        const float* pair = differences.data() + (firstCentre - half + j);
+        for (size_t c = 0; c < centres; ++c)
+            sums[c] += pair[c];
     }
+    for (size_t c = 0; c < centres; ++c)
+        levels[firstCentre + c] = factor * (sums[c] / divisor);
     for (size_t i = 0; i < first + half; ++i)
         levels[i] = levels[first + half];
     for (size_t i = last - half + 1; i < xWork.PairCount(); ++i)

@@ -156,6 +156,47 @@ TEST_F(RecognitionBasicTest, AnyFilterSizeGivesFiniteEdgeLevelsAndThePatches)
     }
 }
 
+TEST_F(RecognitionBasicTest, EdgeLevelsFollowTheLocalMeanAndTheLightnessFloor)
+{
+    // Ten useful pairs, 4 to 13: a window of two, the pair before each centre and the centre.
+    const std::vector<HvSpectrum> scan
+        = CrispScan({{Paper(), 5}, {ChartPatch(0), 4}, {ChartPatch(7), 5}, {Paper(), 5}});
+    std::vector<float> lightness;
+    std::vector<float> differences;
+    std::vector<float> levels;
+    recognition.SetDebugObservers(
+        [&](uint32_t xId, const float* xValues, uint32_t xCount) {
+            std::vector<float> values(xValues, xValues + xCount);
+            if (xId == RecognitionBasic::kSeriesLightness)
+                lightness = values;
+            else if (xId == RecognitionBasic::kSeriesDifferences)
+                differences = values;
+            else if (xId == RecognitionBasic::kSeriesEdgeLevels)
+                levels = values;
+        },
+        [](uint32_t, const int32_t*, uint32_t) {});
+    ASSERT_TRUE(Recognise(scan).has_value());
+    ASSERT_EQ(levels.size(), scan.size() - 1);
+
+    const size_t first = 4;
+    const size_t last = 13;
+    std::vector<float> expected(levels.size());
+    for (size_t k = first + 1; k <= last - 1; ++k)
+        expected[k] = 0.6f * ((differences[k - 1] + differences[k]) / 2.0f);
+    for (size_t i = 0; i < levels.size(); ++i) {
+        if (i < first + 1)
+            expected[i] = expected[first + 1];
+        if (i > last - 1)
+            expected[i] = expected[last - 1];
+    }
+    for (size_t i = 0; i < levels.size(); ++i) {
+        const float floor = 0.2f + (100.0f - lightness[i]) / 100.0f * 1.8f;
+        if (i >= first && i < last && floor > expected[i])
+            expected[i] = floor;
+        EXPECT_EQ(levels[i], expected[i]) << i;
+    }
+}
+
 TEST_F(RecognitionBasicTest, DebugSeriesComeInOrderOnlyWithBothObservers)
 {
     const std::vector<HvSpectrum> scan = Scan(Chart(5), ScanSettings());
