@@ -158,9 +158,6 @@ TEST_F(RecognitionBasicTest, AnyFilterSizeGivesFiniteEdgeLevelsAndThePatches)
 
 TEST_F(RecognitionBasicTest, EdgeLevelsFollowTheLocalMeanAndTheLightnessFloor)
 {
-    // Ten useful pairs, 4 to 13: a window of two, the pair before each centre and the centre.
-    const std::vector<HvSpectrum> scan
-        = CrispScan({{Paper(), 5}, {ChartPatch(0), 4}, {ChartPatch(7), 5}, {Paper(), 5}});
     std::vector<float> lightness;
     std::vector<float> differences;
     std::vector<float> levels;
@@ -175,25 +172,43 @@ TEST_F(RecognitionBasicTest, EdgeLevelsFollowTheLocalMeanAndTheLightnessFloor)
                 levels = values;
         },
         [](uint32_t, const int32_t*, uint32_t) {});
-    ASSERT_TRUE(Recognise(scan).has_value());
-    ASSERT_EQ(levels.size(), scan.size() - 1);
 
-    const size_t first = 4;
-    const size_t last = 13;
-    std::vector<float> expected(levels.size());
-    for (size_t k = first + 1; k <= last - 1; ++k)
-        expected[k] = 0.6f * ((differences[k - 1] + differences[k]) / 2.0f);
-    for (size_t i = 0; i < levels.size(); ++i) {
-        if (i < first + 1)
-            expected[i] = expected[first + 1];
-        if (i > last - 1)
-            expected[i] = expected[last - 1];
-    }
-    for (size_t i = 0; i < levels.size(); ++i) {
-        const float floor = 0.2f + (100.0f - lightness[i]) / 100.0f * 1.8f;
-        if (i >= first && i < last && floor > expected[i])
-            expected[i] = floor;
-        EXPECT_EQ(levels[i], expected[i]) << i;
+    // Ten useful pairs (a window of two: the pair before each centre and the centre), and a long
+    // scan with a wide window.
+    const std::vector<std::vector<HvSpectrum>> scans
+        = {CrispScan({{Paper(), 5}, {ChartPatch(0), 4}, {ChartPatch(7), 5}, {Paper(), 5}}),
+            Scan(Chart(24), ScanSettings())};
+    for (const std::vector<HvSpectrum>& scan : scans) {
+        ASSERT_TRUE(Recognise(scan).has_value());
+        ASSERT_EQ(levels.size(), scan.size() - 1);
+        size_t first = 0;
+        while (!(differences[first] > 2.0f))
+            ++first;
+        size_t last = differences.size() - 1;
+        while (!(differences[last] > 2.0f))
+            --last;
+        const auto window = static_cast<size_t>(static_cast<float>(last - first + 1) * 0.2f);
+        const size_t half = window / 2;
+
+        std::vector<float> expected(levels.size());
+        for (size_t k = first + half; k <= last - half; ++k) {
+            float sum = 0.0f;
+            for (size_t j = k - half; j < k - half + window; ++j)
+                sum += differences[j];
+            expected[k] = 0.6f * (sum / static_cast<float>(window));
+        }
+        for (size_t i = 0; i < levels.size(); ++i) {
+            if (i < first + half)
+                expected[i] = expected[first + half];
+            if (i > last - half)
+                expected[i] = expected[last - half];
+        }
+        for (size_t i = 0; i < levels.size(); ++i) {
+            const float floor = 0.2f + (100.0f - lightness[i]) / 100.0f * 1.8f;
+            if (i >= first && i < last && floor > expected[i])
+                expected[i] = floor;
+            ASSERT_EQ(levels[i], expected[i]) << "pair " << i << " of " << levels.size();
+        }
     }
 }
 
