@@ -302,15 +302,25 @@ TEST_F(RecognitionBasicPositionTest, PositionsSplitDoublePatchesDropBlipsAndKeep
     ExpectSpectra(Recognise(scan, EvenPositions(scan.size())), expected, kRounding, "even positions");
 }
 
-TEST_F(RecognitionBasicPositionTest, EqualPositionsGiveNoPatchSizeButStillThePaper)
+TEST_F(RecognitionBasicPositionTest, PositionsWithoutAUsualSpacingChangeNoPatchButStillGiveThePaper)
 {
     const std::vector<HvSpectrum> scan = CrispScan(layout);
+    // Every second patch start jumps far ahead: no offset finds a spacing that holds, and the one
+    // taken then lies before the first position.
+    std::vector<uint16_t> jumping;
+    uint16_t position = 0;
+    for (size_t part = 0; part < layout.size(); ++part) {
+        if (part % 2 == 1)
+            position = static_cast<uint16_t>(position + 9000);
+        jumping.insert(jumping.end(), static_cast<size_t>(layout[part].second), position);
+    }
     std::vector<HvSpectrum> expected = patches;
     expected.insert(expected.begin() + 9, ChartPatch(20));
     expected.insert(expected.begin(), Paper());
     expected.push_back(Paper());
     ExpectSpectra(
         Recognise(scan, std::vector<uint16_t>(scan.size(), 7)), expected, kRounding, "equal positions");
+    ExpectSpectra(Recognise(scan, jumping), expected, kRounding, "jumping positions");
 }
 
 } // namespace
