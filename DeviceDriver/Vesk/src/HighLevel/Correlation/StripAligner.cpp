@@ -28,6 +28,9 @@ constexpr size_t kWindowOwnOffset = 1;
 
 const char* const kFailed = "Correlation failed (";
 
+// Differences added to a candidate's sum in one step.
+constexpr size_t kTermsAtOnce = 4;
+
 } // namespace
 
 StripAligner::StripAligner(const Strip& xPatches, const Strip& xReference)
@@ -186,6 +189,7 @@ void StripAligner::ScoreEdits(
     mSums.resize(candidates);
     mCounts.resize(candidates);
     mFirstShifted.resize(candidates);
+    mFirstTerm.resize(candidates);
     for (size_t k = 0; k < offsets; ++k) {
         const size_t stripBegin = candidateLonger ? k : 0;
         const size_t referenceBegin = candidateLonger ? 0 : k;
@@ -203,20 +207,23 @@ void StripAligner::ScoreEdits(
             mCounts[p] = static_cast<uint32_t>(mPrefix[own].mCounted);
             mFirstShifted[p] = blank ? own + 1 : own;
         }
-        // The candidates whose shifted pairs have begun are those before `active`.
-        size_t active = 0;
+        // The shifted differences that count, in pair order, and for each candidate the first of
+        // them that it takes.
+        mTerms.clear();
+        size_t taken = 0;
         for (size_t j = mFirstShifted[0]; j < pairs; ++j) {
-            while (active < candidates && mFirstShifted[active] <= j)
-                ++active;
+            while (taken < candidates && mFirstShifted[taken] <= j)
+                mFirstTerm[taken++] = mTerms.size();
             const size_t stripIndex = xInsertion ? stripBegin + j - 1 : stripBegin + j + 1;
             const Partial term = Accumulate(Partial(), xStrip.data() + stripIndex, referenceBegin + j, 1);
-            if (term.mCounted == 0)
-                continue;
-            for (size_t p = 0; p < active; ++p) {
-                mSums[p] += term.mSum;
-                mCounts[p] += 1;
-            }
+            if (term.mCounted != 0)
+                mTerms.push_back(term.mSum);
         }
+        while (taken < candidates)
+            mFirstTerm[taken++] = mTerms.size();
+        for (size_t p = 0; p < candidates; ++p)
+            mCounts[p] += static_cast<uint32_t>(mTerms.size() - mFirstTerm[p]);
+        AddTerms(candidates);
         for (size_t p = 0; p < candidates; ++p) {
             const double score = Finish(Partial {mSums[p], mCounts[p]}, pairs);
             if (score < mBestScores[p])
@@ -231,6 +238,47 @@ void StripAligner::ScoreEdits(
             xBest = score;
             xBestPosition = p;
         }
+    }
+}
+
+void StripAligner::AddTerms(size_t xCandidates)
+{
+    // Candidate p adds terms mFirstTerm[p] onwards to its sum, in order. Four terms at a time are
+    // added to a sum held in a register; the candidates that start within those four take their
+    // share of them.
+    const size_t terms = mTerms.size();
+    const double* term = mTerms.data();
+    double* sums = mSums.data();
+    size_t started[kTermsAtOnce] = {};
+    size_t q = 0;
+    for (; q + kTermsAtOnce <= terms; q += kTermsAtOnce) {
+        for (size_t i = 0; i < kTermsAtOnce; ++i) {
+            size_t& count = started[i];
+            count = i == 0 ? count : std::max(count, started[i - 1]);
+            while (count < xCandidates && mFirstTerm[count] <= q + i)
+                ++count;
+        }
+        for (size_t p = 0; p < started[0]; ++p) {
+            double sum = sums[p];
+            sum += term[q];
+            sum += term[q + 1];
+            sum += term[q + 2];
+            sum += term[q + 3];
+            sums[p] = sum;
+        }
+        for (size_t i = 1; i < kTermsAtOnce; ++i) {
+            for (size_t p = started[i - 1]; p < started[i]; ++p) {
+                for (size_t r = q + i; r < q + kTermsAtOnce; ++r)
+                    sums[p] += term[r];
+            }
+        }
+    }
+    size_t count = 0;
+    for (; q < terms; ++q) {
+        while (count < xCandidates && mFirstTerm[count] <= q)
+            ++count;
+        for (size_t p = 0; p < count; ++p)
+            sums[p] += term[q];
     }
 }
 

@@ -98,6 +98,8 @@ private:
     void ScoreEdits(
         const IndexStrip& xStrip, bool xInsertion, double xWeight, double& xBest, size_t& xBestPosition);
 
+    /// Adds the shared terms to the sums of the first xCandidates candidates, each from its first term on.
+    void AddTerms(size_t xCandidates);
     /// xPartial continued over xCount pairs: strip indices from xStrip on, reference from xReferenceBegin.
     Partial Accumulate(Partial xPartial, const uint32_t* xStrip, size_t xReferenceBegin, size_t xCount);
     /// The score of xCount pairs of which xPartial holds all.
@@ -117,6 +119,8 @@ private:
     std::vector<double> mSums;
     std::vector<uint32_t> mCounts;
     std::vector<size_t> mFirstShifted;
+    std::vector<size_t> mFirstTerm;
+    std::vector<double> mTerms;
     std::vector<double> mBestScores;
 };
 
