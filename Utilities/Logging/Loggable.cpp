@@ -1,11 +1,16 @@
 #include "Utilities/Logging/Loggable.h"
 
+#include "Utilities/Tools/LibraryLoader.h"
+
 #include <atomic>
 
 namespace Ostrel::Utilities::Logging {
 
-/// What the one-time set-up found. Shared by every Loggable that was made while it existed.
+/// What the one-time set-up found. Shared by every Loggable that was made while it existed, so the
+/// library stays loaded until the last of them is gone.
 struct LoggingBridge {
+    /// Owns the logging library; empty when none was found.
+    std::unique_ptr<Tools::LibraryLoader> libraryLoader;
     NewInstanceFunction newInstance = nullptr;
     ReleaseInstanceFunction releaseInstance = nullptr;
     SetLogLevelFunction setLogLevel = nullptr;
@@ -14,28 +19,86 @@ struct LoggingBridge {
 
 namespace {
 
+constexpr const char* kLibraryName = "logging.framework";
+constexpr const char* kFrameworksFolder = "../Frameworks/";
+
+// Looks for the logging library, first in the Frameworks folder beside the executable's folder, then in
+// the executable's folder itself, and resolves its entry points. Never throws: whatever fails leaves
+// logging off.
 std::shared_ptr<const LoggingBridge> SetUp()
 {
-    // The logging library is not searched for yet: logging stays off.
-    return std::make_shared<const LoggingBridge>();
+    using Tools::LibraryLoader;
+    auto bridge = std::make_shared<LoggingBridge>();
+    try {
+        const std::string name = kLibraryName;
+        try {
+            bridge->libraryLoader = std::make_unique<LibraryLoader>(
+                kFrameworksFolder + name, LibraryLoader::RelativeToExecutable);
+        } catch (...) {
+            try {
+                bridge->libraryLoader = std::make_unique<LibraryLoader>(name, LibraryLoader::Relative);
+            } catch (...) {
+            }
+        }
+        if (bridge->libraryLoader != nullptr) {
+            LibraryLoader& loader = *bridge->libraryLoader;
+            bridge->newInstance = loader.Resolve<NewInstanceFunction>("Loggable_ImplNewInstance");
+            bridge->releaseInstance = loader.Resolve<ReleaseInstanceFunction>("Loggable_ImplReleaseInstance");
+            bridge->setLogLevel = loader.Resolve<SetLogLevelFunction>("Loggable_ImplSetLogLevel");
+            bridge->setCallbackFunction
+                = loader.Resolve<SetCallbackFunctionFunction>("Loggable_ImplSetCallbackFunction");
+        }
+    } catch (...) {
+        // A library found whose code cannot be loaded: the loader stays, holding nothing, and logging is
+        // off; the second place is not tried.
+        bridge->newInstance = nullptr;
+        bridge->releaseInstance = nullptr;
+        bridge->setLogLevel = nullptr;
+        bridge->setCallbackFunction = nullptr;
+    }
+    return bridge;
 }
 
-// Set once the process's static objects are being destroyed; trivially destructible, so it can
-// still be read by Loggable objects made or destroyed after that.
-std::atomic<bool> smBridgeReleased {false};
+// Set when the process starts destroying its static objects, before the logging library destroys its
+// own: from then on nothing calls into the library. Trivially destructible, so Loggable objects that are
+// destroyed later can still read it.
+std::atomic<bool> smRetired {false};
 
+void Retire()
+{
+    smRetired.store(true);
+}
+
+bool IsRetired()
+{
+    return smRetired.load();
+}
+
+// What the set-up found, once it has run; null before.
+std::atomic<const LoggingBridge*> smBridge {nullptr};
+
+// Its construction completes after the library has been loaded, so the process destroys it before the
+// library's own static objects.
 struct BridgeHolder {
+    BridgeHolder() { smBridge.store(bridge.get()); }
+    ~BridgeHolder() { Retire(); }
+
     std::shared_ptr<const LoggingBridge> bridge = SetUp();
-    ~BridgeHolder() { smBridgeReleased.store(true); }
 };
 
 std::shared_ptr<const LoggingBridge> CurrentBridge()
 {
-    if (smBridgeReleased.load())
+    if (IsRetired())
         return nullptr;
     // Initialised exactly once, also when the first objects are made on several threads at once.
     static const BridgeHolder holder;
     return holder.bridge;
+}
+
+void Release(const LoggingBridge& xBridge, LoggerInstance* xInstance)
+{
+    if (xBridge.releaseInstance != nullptr && !IsRetired())
+        xBridge.releaseInstance(xInstance);
 }
 
 } // namespace
@@ -54,14 +117,11 @@ Loggable::Loggable(const std::string& xCategory)
     if (instance == nullptr)
         return;
     try {
-        mInstance.reset(instance, [bridge = mBridge](LoggerInstance* xInstance) {
-            if (bridge->releaseInstance != nullptr)
-                bridge->releaseInstance(xInstance);
-        });
+        mInstance.reset(
+            instance, [bridge = mBridge](LoggerInstance* xInstance) { Release(*bridge, xInstance); });
     } catch (...) {
         // Without memory for the shared count the instance goes straight back.
-        if (mBridge->releaseInstance != nullptr)
-            mBridge->releaseInstance(instance);
+        Release(*mBridge, instance);
     }
 }
 
@@ -69,20 +129,23 @@ Loggable::~Loggable()
 {
     // A shared instance goes back with its last owner; without one the release entry point still
     // hears of each object.
-    if (mInstance == nullptr && mBridge != nullptr && mBridge->releaseInstance != nullptr)
-        mBridge->releaseInstance(nullptr);
+    if (mInstance == nullptr && mBridge != nullptr)
+        Release(*mBridge, nullptr);
 }
 
-void Loggable::Log(int32_t xLevel, const std::string& xText) const
+// The instance is the logging library's object; only the layout of its virtual table is shared with
+// it, which the sanitizer's check of the dynamic type cannot know.
+__attribute__((no_sanitize("vptr"))) void Loggable::Log(int32_t xLevel, const std::string& xText) const
 {
-    if (mInstance != nullptr)
+    if (mInstance != nullptr && !IsRetired())
         mInstance->Log(xLevel, xText);
 }
 
 bool Loggable::IsLoggingAvailable()
 {
-    const std::shared_ptr<const LoggingBridge> bridge = CurrentBridge();
-    return bridge != nullptr && bridge->newInstance != nullptr;
+    // Asks without running the set-up: before the first object nothing has been looked for.
+    const LoggingBridge* bridge = smBridge.load();
+    return bridge != nullptr && bridge->newInstance != nullptr && !IsRetired();
 }
 
 } // namespace Ostrel::Utilities::Logging

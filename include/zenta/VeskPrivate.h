@@ -21,6 +21,8 @@
 extern "C" {
 #endif
 
+/* C99 names its types with typedef. NOLINTBEGIN(modernize-use-using) */
+
 /* Selects the operation of VESK_Private and the record that xData points to. */
 typedef enum VESK_Private_Key {
     /* Open or close a slot: VESK_OpenDeviceType. */
@@ -83,6 +85,8 @@ typedef struct VESK_RawMeasureSettingsType {
 /* Runs the operation that xKey selects on the record xData points to; any other key does nothing.
  * Returns 0 on success, else the result code of the failure (recorded like every exported call). */
 ZENTA_API ZENTA_ResultType VESK_Private(VESK_Private_Key xKey, void* xData);
+
+/* NOLINTEND(modernize-use-using) */
 
 #ifdef __cplusplus
 }

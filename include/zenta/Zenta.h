@@ -10,7 +10,7 @@
  * done. Error handlers run inside the failing call, on the calling thread; device-message handlers
  * run on the library's own threads.
  *
- * C99. Every integer that crosses this interface has a fixed width of 32 bits.
+ * C99. Integers crossing this interface have fixed widths (stdint.h); enumerations are 32 bits.
  */
 #ifndef ZENTA_ZENTA_H
 #define ZENTA_ZENTA_H
@@ -26,6 +26,8 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+/* C99 names its types with typedef. NOLINTBEGIN(modernize-use-using) */
 
 /*
  * Result code of the exported functions. 0 is success; 1000 to 1002 answer ZENTA_ButtonPressed,
@@ -174,6 +176,8 @@ ZENTA_API ZENTA_ResultType ZENTA_SetOption(const char* xKey, const char* xValue)
 
 /* Sets the reference chart line: xLineSize floats, 3 per patch (Lab, RGB) or 4 (CMYK). */
 ZENTA_API ZENTA_ResultType ZENTA_SetReferenceChartLine(const float* xReferenceChartLine, int32_t xLineSize);
+
+/* NOLINTEND(modernize-use-using) */
 
 #ifdef __cplusplus
 }

@@ -101,6 +101,7 @@ TEST(ReadWriteMutex, QueuedWritersAllRunBeforeWaitingReaders)
     Journal journal;
     mutex.Lock();
     std::vector<std::thread> threads;
+    threads.reserve(5);
     for (int i = 0; i < 2; ++i)
         threads.emplace_back([&] {
             WriteLock lock(mutex);

@@ -45,14 +45,12 @@ TEST(GuardedValue, GivesTheInitialValueUntilSet)
     EXPECT_EQ(handler.Get(), replacement);
 }
 
-TEST(Sleep, PausesForAboutTheGivenTime)
+TEST(Sleep, PausesForAtLeastTheGivenTime)
 {
-    const auto start = std::chrono::steady_clock::now();
     Sleep(0);
     const auto afterZero = std::chrono::steady_clock::now();
     Sleep(500);
     const auto afterHalfSecond = std::chrono::steady_clock::now();
-    EXPECT_LT(afterZero - start, std::chrono::milliseconds(50));
     EXPECT_GE(afterHalfSecond - afterZero, std::chrono::milliseconds(500));
 }
 

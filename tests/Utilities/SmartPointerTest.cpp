@@ -37,7 +37,7 @@ TEST(SmartPointer, TheLastCopyDeletesTheObjectExactlyOnce)
         SmartPointer<Counted> first(new DerivedCounted(deleted));
         {
             SmartPointer<Counted> second(first);
-            second = second;
+            second = second; // NOLINT(clang-diagnostic-self-assign-overloaded): the case under test
             second = first;
             EXPECT_EQ(second->value, 7);
         }

@@ -12,7 +12,8 @@
 
 namespace Ostrel::DeviceDriver::Vesk {
 
-class VeskException : public Utilities::Exceptions::RuntimeException, public Utilities::Logging::Loggable {
+class VeskException : public ::Ostrel::Utilities::Exceptions::RuntimeException,
+                      public ::Ostrel::Utilities::Logging::Loggable {
 public:
     /// xLocation is the throw site's Here(). Logs "VeskException >>>>> Code:  <number>; What:  <message>;
     /// Where:  <location>" at level 4; never fails because of logging.

@@ -70,7 +70,7 @@ TEST(FunctionParameter, TextShowsTheVariableAsItIsWhenTheTextIsMade)
 
     int32_t index = 2;
     const auto input = MakeFunctionParameter(index);
-    index = 0;
+    index = 0; // NOLINT(clang-analyzer-deadcode.DeadStores): read through the parameter
     EXPECT_EQ(input->ToString(), "0");
 }
 

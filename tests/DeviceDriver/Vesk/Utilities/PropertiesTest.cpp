@@ -150,6 +150,24 @@ TEST(Properties, DumpListsEverySubsetSetAndEntryInOrder)
     EXPECT_EQ(getterCalls, 2) << "one getter call per dump";
 }
 
+TEST(Properties, DumpOptionGivesAFreshDumpAndRefusesWrites)
+{
+    Properties set(nullptr, "DumpOption");
+    set.AddDynamicProperty<std::string>(
+        "PropertiesDump", [] { return Properties::DumpToString(); }, {}, false);
+    EXPECT_NE(set.GetValue<std::string>("PropertiesDump")
+                  .find("    DumpOption: enabled (1)\n      PropertiesDump: \n"),
+        std::string::npos);
+    set.AddProperty<int32_t>("Later", 1, false);
+    EXPECT_NE(set.GetValue<std::string>("PropertiesDump").find("      Later: 1\n"), std::string::npos);
+    try {
+        set.SetValue<std::string>("PropertiesDump", "");
+        ADD_FAILURE() << "written";
+    } catch (const VeskException& error) {
+        EXPECT_EQ(error.GetErrorNumber(), 0x10001);
+    }
+}
+
 TEST(Properties, EmptiedSubsetIsListedUntilAParentlessSetTakesItsPlace)
 {
     // Enough polling that a subset left behind by each attempt could not go unnoticed.

@@ -96,6 +96,11 @@ TEST_F(PropertyValue, TextIsReadOnlyWhenItConvertsWhole)
     }
     set.AddProperty<std::string>("Text", "70000", false);
     EXPECT_THROW(set.GetValue<uint16_t>("Text"), boost::bad_lexical_cast) << "out of range";
+    set.AddProperty<std::string>("Text", "-1", false);
+    EXPECT_EQ(set.GetValue<int16_t>("Text"), -1);
+    EXPECT_THROW(set.GetValue<uint16_t>("Text"), boost::bad_lexical_cast) << "no wrap round to the maximum";
+    EXPECT_THROW(set.GetValue<uint32_t>("Text"), boost::bad_lexical_cast);
+    EXPECT_THROW(set.GetValue<uint64_t>("Text"), boost::bad_lexical_cast);
 }
 
 TEST_F(PropertyValue, NumbersAreReadAcrossTypesThroughText)

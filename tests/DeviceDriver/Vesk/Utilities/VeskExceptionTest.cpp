@@ -7,10 +7,10 @@ namespace {
 
 TEST(VeskException, WithoutLoggingLibraryCarriesNumberMessageAndLocation)
 {
-    ASSERT_FALSE(Utilities::Logging::Loggable::IsLoggingAvailable());
     try {
         throw VeskException(0x1002, "Device not open", "Open(): /src/USBDevice.cpp:10");
     } catch (const Utilities::Exceptions::RuntimeException& error) {
+        EXPECT_FALSE(Utilities::Logging::Loggable::IsLoggingAvailable());
         const auto& vesk = dynamic_cast<const VeskException&>(error);
         EXPECT_EQ(vesk.GetErrorNumber(), 0x1002);
         EXPECT_STREQ(error.what(), "Device not open");

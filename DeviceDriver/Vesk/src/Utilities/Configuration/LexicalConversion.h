@@ -3,6 +3,10 @@
 // so a host that sets another locale (a decimal comma, digit grouping) changes none of them.
 // Free functions without shared state: any thread may call them.
 
+// First, before anything opens namespace Vesk::Utilities: the exception header names
+// Ostrel::Utilities relative to namespace Vesk.
+#include "DeviceDriver/Vesk/src/Utilities/VeskException.h"
+
 #include <ios>
 #include <limits>
 #include <locale>
@@ -35,7 +39,8 @@ template <typename T> std::string LexicalToString(const T& xValue)
 
 /// The T that the stream's standard extraction makes of xText, accepted only when the extraction
 /// consumes the whole text: no blank before or after, no trailing character. A bool is "0" or "1";
-/// an unsigned char is one character, taken as its code. Text is returned unchanged.
+/// an unsigned char is one character, taken as its code. Text is returned unchanged. A negative
+/// number is no value of an unsigned type (the stream alone would wrap "-1" round to the maximum).
 /// Throws boost::bad_lexical_cast when the text does not convert whole.
 template <typename T> T LexicalFromString(const std::string& xText)
 {
@@ -47,7 +52,12 @@ template <typename T> T LexicalFromString(const std::string& xText)
         stream.unsetf(std::ios::skipws);
         T value {};
         stream >> value;
-        if (stream.fail() || stream.get() != std::istringstream::traits_type::eof())
+        bool whole = !stream.fail() && stream.get() == std::istringstream::traits_type::eof();
+        if constexpr (
+            std::is_integral_v<
+                T> && std::is_unsigned_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, unsigned char>)
+            whole = whole && xText.front() != '-';
+        if (!whole)
             boost::throw_exception(boost::bad_lexical_cast(typeid(std::string), typeid(T)));
         return value;
     }

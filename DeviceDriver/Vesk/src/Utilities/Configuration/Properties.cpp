@@ -4,6 +4,7 @@
 #include <list>
 #include <ostream>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include <boost/format.hpp>
@@ -41,13 +42,22 @@ Registry::iterator FindSubset(const Properties* xSet)
     });
 }
 
-std::shared_ptr<Properties>& GlobalHolder()
+bool smGlobalHolderGone = false;
+
+// Holds the global set from load to unload; afterwards GetGlobalProperties gives an empty pointer
+// instead of reaching a destroyed object.
+struct GlobalHolderType {
+    std::shared_ptr<Properties> set;
+    ~GlobalHolderType() { smGlobalHolderGone = true; }
+};
+
+GlobalHolderType& GlobalHolder()
 {
-    static std::shared_ptr<Properties> holder = [] {
+    static GlobalHolderType holder {[] {
         auto global = std::make_shared<Properties>(nullptr, kGlobalName);
         smGlobalSet = global.get();
         return global;
-    }();
+    }()};
     return holder;
 }
 
@@ -130,20 +140,23 @@ void Properties::SetEnabled(Properties* xTarget, bool xEnabled)
 
 std::shared_ptr<Properties> Properties::GetGlobalProperties()
 {
-    return GlobalHolder();
+    if (smGlobalHolderGone)
+        return {};
+    return GlobalHolder().set;
 }
 
 std::ostream& Properties::Dump(std::ostream& xStream)
 {
     const Registry& registry = TheRegistry();
-    xStream << "Assosciated: (" << registry.size() << ")\n";
+    // Counts go in as text: the caller's stream may carry a locale that groups digits.
+    xStream << "Assosciated: (" << std::to_string(registry.size()) << ")\n";
     for (const Subset& subset : registry) {
-        xStream << "  Subset (" << subset.size() << ")\n";
+        xStream << "  Subset (" << std::to_string(subset.size()) << ")\n";
         // By index: a getter may make a set, which would move the members of a vector.
         for (std::size_t member = 0; member < subset.size(); ++member) {
             const Properties& set = *subset[member];
             xStream << "    " << set.mName << ": " << (set.mEnabled ? "enabled (" : "disabled (")
-                    << set.mEntries.size() << ")\n";
+                    << std::to_string(set.mEntries.size()) << ")\n";
             for (const auto& [key, entry] : set.mEntries) {
                 xStream << "      " << key << ": ";
                 if (key == kDumpKey) {

@@ -55,7 +55,8 @@ public:
     /// Switches xTarget on or off for every lookup. A target in no subset keeps its flag.
     static void SetEnabled(Properties* xTarget, bool xEnabled);
 
-    /// The global set, which holds the global options and ends every lookup. Does not fail.
+    /// The global set, which holds the global options and ends every lookup. Does not fail; empty
+    /// once the library is being unloaded.
     static std::shared_ptr<Properties> GetGlobalProperties();
 
     /// Writes every subset, set and entry of the registry to xStream, one line each: the number of
