@@ -58,7 +58,6 @@ private:
     ByteVector mData;
     bool mDone = false;
     TransferStatus mStatus = TransferStatus::Completed;
-    bool mCounted = false;
 };
 
 using InTransfer_ptr = std::shared_ptr<InTransfer>;

@@ -234,7 +234,6 @@ void InstrumentCore::Start(InTransfer* xTransfer)
         return;
     }
     active.fault = CountLocked(true, pipe);
-    xTransfer->mCounted = true;
     mActive[pipe].push_back(active);
     PumpLocked(pipe);
     ChangedLocked();

@@ -84,7 +84,7 @@ struct PatchType {
 /// aperture is a window of apertureMm along the scan, so that every edge reaches the sensor
 /// blurred over that length; the speed varies sinusoidally around speedMmPerS.
 struct StripType {
-    BandArray paper {}; ///< the sheet around and between nothing else
+    BandArray paper {}; ///< the sheet, seen before the first patch and after the last
     std::vector<PatchType> patches; ///< in chart order, from the start of the sheet
     double leadInMm = 15.0; ///< paper before the first patch
     double leadOutMm = 15.0; ///< paper after the last patch
@@ -99,7 +99,7 @@ struct StripType {
 /// flash always describe the optics as switched here.
 struct EffectsType {
     bool temperatureDrift = true; ///< the lamp and the dark level follow the sensor's temperature
-    bool lampWarmUp = true; ///< the lamp needs a moment after switching on to reach its level
+    bool lampWarmUp = true; ///< the lamp settles to its level in the first ms after switching on
     bool strayLight = true;
     bool nonLinearity = true;
     bool darkCurrent = true; ///< dark signal growing with the integration time, per pixel

@@ -249,8 +249,8 @@ ControlResultType Firmware::Measure(const ByteVector& xData)
         return Stall();
     if (request.lampOn)
         mLedDuty = request.ledDuty;
-    ByteVector data = mOptics.Measure(request, mScene, records);
     if (!request.scan) {
+        ByteVector data = mOptics.Measure(request, mScene, 0, records);
         if (!data.empty()) {
             const bool ends = EndsWithShortPacket(data.size());
             mCore->Queue(1, std::move(data), ends);
@@ -259,14 +259,13 @@ ControlResultType Firmware::Measure(const ByteVector& xData)
     }
     // A scan goes out in chunks of 448 records, each ended by a short packet; a zero-length
     // packet closes a scan whose last chunk was full.
-    const std::size_t chunk = kRecordsPerScanChunk * kRecordBytes;
     bool lastFull = true;
-    for (std::size_t offset = 0; offset < data.size(); offset += chunk) {
-        const std::size_t size = std::min(chunk, data.size() - offset);
-        ByteVector part(data.begin() + static_cast<std::ptrdiff_t>(offset),
-            data.begin() + static_cast<std::ptrdiff_t>(offset + size));
-        lastFull = size == chunk;
-        const bool ends = EndsWithShortPacket(size);
+    for (uint32_t first = 0; first < records; first += kRecordsPerScanChunk) {
+        const auto count
+            = static_cast<uint32_t>(std::min<std::size_t>(kRecordsPerScanChunk, records - first));
+        ByteVector part = mOptics.Measure(request, mScene, first, count);
+        lastFull = count == kRecordsPerScanChunk;
+        const bool ends = EndsWithShortPacket(part.size());
         mCore->Queue(1, std::move(part), ends);
         if (!ends && !lastFull)
             mCore->Queue(1, {}, true);

@@ -7,6 +7,16 @@
 // a time-out ends its transfer at once with Timeout. Only a read that waits for data the
 // instrument never sends lasts as long as its time-outs.
 //
+// A test's course, with the driver on top:
+//   Instrument_ptr instrument = Bus::Instance().Plug();   // layout 6, firmware 1.31, all effects
+//   instrument->RotateHead(HeadPosition::WhiteTile);       // then calibrate through the driver
+//   instrument->RotateHead(HeadPosition::Substrate);
+//   instrument->LaySample(reflectance);                    // then measure: it comes back
+//   instrument->LayLight(HeadPosition::Projector, light);  // or a light at a port, a strip (LayStrip)
+//   instrument->PressButton();                             // events on pipe 3
+//   instrument->FailTransfer(2, FaultKind::Stall, TransferFilterType::Pipe(1));
+//   Bus::Instance().Unplug(instrument);                    // and UnplugAll() between tests
+//
 // Threads: these settings may be changed from any thread; they apply to operations that begin
 // afterwards.
 #pragma once

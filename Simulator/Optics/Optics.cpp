@@ -31,7 +31,10 @@ constexpr double kAdcMax = 65535.0;
 
 constexpr double kLampHeatCelsius = 12.0; // the sensor's rise above the room with the lamp on
 constexpr double kThermalTimeMs = 40000.0;
-constexpr double kWarmUpMs = 25.0;
+// Right after switching on, the lamp gives a few per cent less and settles within a few ms;
+// the records of the first tens of ms are therefore not used for calibrated values.
+constexpr double kWarmUpDip = 0.03;
+constexpr double kWarmUpMs = 5.0;
 constexpr double kRequestOverheadMs = 2.0;
 constexpr int kSubSamples = 8;
 
@@ -344,8 +347,9 @@ BandArray Optics::BandSignal(const BandArray& xReflectance, const std::optional<
     HeadPosition xPosition, std::optional<double> xLampOnMs) const
 {
     BandArray signal {};
-    const double warm
-        = !xLampOnMs ? 0.0 : (mEffects.lampWarmUp ? std::clamp(*xLampOnMs / kWarmUpMs, 0.0, 1.0) : 1.0);
+    const double warm = !xLampOnMs
+        ? 0.0
+        : (mEffects.lampWarmUp ? 1.0 - kWarmUpDip * std::exp(-*xLampOnMs / kWarmUpMs) : 1.0);
     for (std::size_t j = 0; j < kBandCount; ++j) {
         double lamp = mLamp[j];
         if (mEffects.temperatureDrift)
@@ -378,9 +382,11 @@ uint32_t Optics::CountRecords(const MeasureRequestType& xRequest, const SceneTyp
     return records;
 }
 
-ByteVector Optics::Measure(const MeasureRequestType& xRequest, const SceneType& xScene, uint32_t xRecords)
+ByteVector Optics::Measure(
+    const MeasureRequestType& xRequest, const SceneType& xScene, uint32_t xFirstRecord, uint32_t xRecords)
 {
-    Cool(kRequestOverheadMs, false);
+    if (xFirstRecord == 0)
+        Cool(kRequestOverheadMs, false);
     const double recordMs = xRequest.ticks * (kTickMicroseconds / 1000.0);
     const std::array<float, 4>& response
         = xRequest.highGain ? mCalibration.linearizationHighGain : mCalibration.linearizationLowGain;
@@ -412,7 +418,7 @@ ByteVector Optics::Measure(const MeasureRequestType& xRequest, const SceneType& 
         Cool(recordMs / 2.0, xRequest.lampOn);
         BandArray energy {};
         for (int s = 0; s < kSubSamples; ++s) {
-            const double at = (r + (s + 0.5) / kSubSamples) * recordMs;
+            const double at = (xFirstRecord + r + (s + 0.5) / kSubSamples) * recordMs;
             BandArray reflectance = still;
             if (moving) {
                 const double travel = StripTravel(*xScene.strip, at);

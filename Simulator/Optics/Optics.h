@@ -58,8 +58,11 @@ public:
     /// the strip (or the scene's scan length) needs.
     uint32_t CountRecords(const MeasureRequestType& xRequest, const SceneType& xScene) const;
 
-    /// Measures xRecords records (274 bytes each, little-endian words) and lets their time pass.
-    ByteVector Measure(const MeasureRequestType& xRequest, const SceneType& xScene, uint32_t xRecords);
+    /// Measures records xFirstRecord to xFirstRecord + xRecords - 1 of the request (274 bytes
+    /// each, little-endian words) and lets their time pass. A request is measured in order, from
+    /// record 0, in one or several calls.
+    ByteVector Measure(const MeasureRequestType& xRequest, const SceneType& xScene, uint32_t xFirstRecord,
+        uint32_t xRecords);
 
     /// Lets time pass with the lamp off.
     void AdvanceTime(double xMilliseconds);

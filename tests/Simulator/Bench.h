@@ -128,7 +128,6 @@ struct DecodedCalibrationType {
     std::array<double, 36> reflectanceReference {};
     std::array<double, 36> emissionReference {};
     std::array<double, 36> ambientReference {};
-    uint16_t minimal = 0, optimal = 0, maximal = 0, saturation = 0;
     float calibrationIntegrationTime = 0;
     uint16_t invalidSampleTime = 0;
     uint32_t calibrationScanTime = 0;
@@ -172,10 +171,7 @@ inline DecodedCalibrationType DecodeCalibration(const ByteVector& xFlash)
         r = f32();
     for (auto& r : d.ambientReference)
         r = f32();
-    d.minimal = u16();
-    d.optimal = u16();
-    d.maximal = u16();
-    d.saturation = u16();
+    at += 8; // sensor values
     d.calibrationIntegrationTime = f32();
     u32(); // preheat
     u32(); // wait

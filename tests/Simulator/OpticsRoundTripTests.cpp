@@ -17,14 +17,19 @@ constexpr double kMsPerTick = 0.1;
 
 using Bands = std::array<double, 36>;
 
+enum class PathKind { Reflectance, Emission };
+
 struct Pipeline {
-    explicit Pipeline(
-        const DecodedCalibrationType& xCalibration, bool xUseStray = true, bool xUseLinearization = true)
+    explicit Pipeline(const DecodedCalibrationType& xCalibration, PathKind xPath = PathKind::Reflectance,
+        bool xUseStray = true, bool xUseLinearization = true)
         : cal(xCalibration)
     {
+        const bool emission = xPath == PathKind::Emission;
+        const auto& starts = emission ? cal.emissionStart : cal.reflectanceStart;
+        const auto& coefficients = emission ? cal.emissionCoefficients : cal.reflectanceCoefficients;
         for (std::size_t j = 0; j < 36; ++j)
             for (std::size_t m = 0; m < 16; ++m)
-                matrix[cal.reflectanceStart[j] + m][j] = cal.reflectanceCoefficients[16 * j + m];
+                matrix[starts[j] + m][j] = coefficients[16 * j + m];
         for (std::size_t i = 0; i < 36; ++i)
             for (std::size_t j = 0; j < 36; ++j)
                 stray[i][j] = (xUseStray ? cal.strayScale * cal.strayReduction[i + 36 * j] : 0.0)
@@ -253,9 +258,10 @@ Bands TestLight()
 
 /// Dark calibration on the white tile at two integration times, then three records of the light
 /// at the port, corrected for the drift of the dark pixels.
-Bands MeasureLight(
-    Instrument& xInstrument, const Pipeline& xPipeline, HeadPosition xPort, const Bands& xReference)
+Bands MeasureLight(Instrument& xInstrument, const DecodedCalibrationType& xCalibration, HeadPosition xPort,
+    const Bands& xReference)
 {
+    const Pipeline pipeline(xCalibration, PathKind::Emission);
     xInstrument.RotateHead(HeadPosition::WhiteTile);
     const uint32_t t1 = 2500;
     const uint32_t t2 = 5000;
@@ -273,7 +279,7 @@ Bands MeasureLight(
             const double slope = (m2[k] - m1[k]) / ((t2 - t1) * kMsPerTick);
             dark[k] = m2[k] - t2 * kMsPerTick * slope + ms * slope + drift;
         }
-        const Bands p = xPipeline.Signal(record, dark);
+        const Bands p = pipeline.Signal(record, dark);
         for (std::size_t j = 0; j < 36; ++j)
             mean[j] += 1000.0 * (p[j] * xReference[j] / ms) / 3.0;
     }
@@ -282,7 +288,6 @@ Bands MeasureLight(
 
 TEST_P(OpticsRoundTrip, KnownLightComesBackAtEachPortThroughItsReference)
 {
-    const Pipeline pipeline(calibration);
     const Bands light = TestLight();
     const struct {
         HeadPosition position;
@@ -292,7 +297,8 @@ TEST_P(OpticsRoundTrip, KnownLightComesBackAtEachPortThroughItsReference)
         {HeadPosition::Ambient, calibration.ambientReference}};
     for (const auto& port : ports) {
         instrument->LayLight(port.position, light);
-        EXPECT_LT(WorstError(MeasureLight(*instrument, pipeline, port.position, port.reference), light, true),
+        EXPECT_LT(
+            WorstError(MeasureLight(*instrument, calibration, port.position, port.reference), light, true),
             0.005)
             << "head position " << static_cast<int>(port.position);
     }
@@ -317,7 +323,7 @@ TEST(OpticsEffects, StrayLightAndNonLinearityMatterToTheResult)
     const DecodedCalibrationType calibration = DecodeCalibration(instrument->GetFlashImage());
     const Bands sample = Samples()[2];
     for (const auto& [useStray, useLinearization] : {std::pair {false, true}, std::pair {true, false}}) {
-        const Pipeline pipeline(calibration, useStray, useLinearization);
+        const Pipeline pipeline(calibration, PathKind::Reflectance, useStray, useLinearization);
         ReflectanceBench bench(*instrument, pipeline);
         instrument->LaySample(sample);
         EXPECT_GT(WorstError(bench.MeasureSample(), sample), 0.003);
@@ -338,7 +344,7 @@ TEST(OpticsLayouts, EveryLayoutDescribesItsOwnOptics)
         EXPECT_LT(WorstError(bench.MeasureSample(), Samples()[3]), 0.001) << "layout " << layout;
         instrument->LayLight(HeadPosition::Projector, TestLight());
         const Bands seen
-            = MeasureLight(*instrument, pipeline, HeadPosition::Projector, calibration.windowReference);
+            = MeasureLight(*instrument, calibration, HeadPosition::Projector, calibration.windowReference);
         EXPECT_LT(WorstError(seen, TestLight(), true), 0.005) << "layout " << layout;
     }
 }

@@ -166,22 +166,20 @@ TEST_F(InProcessConnector, ArrivalWatchReportsEachLaterArrivalOnce)
     Bus::Instance().Plug();
     std::unique_ptr<ArrivalWatch> watch;
     ASSERT_EQ(GetHost()->WatchArrivals(kVendorId, kProductId, watch), ResultType::Success);
-    int arrivals = 0;
-    std::thread waiter([&] {
-        while (watch->WaitForArrival())
-            ++arrivals;
-    });
     InstrumentConfigType config;
     config.serialNumber = "900003";
     Instrument_ptr later = Bus::Instance().Plug(config);
     Bus::Instance().Unplug(later);
     Bus::Instance().Plug(later);
-    // Cancel ends the wait; arrivals counted before it are still reported first.
-    while (arrivals < 2)
-        std::this_thread::yield();
+    EXPECT_TRUE(watch->WaitForArrival());
+    EXPECT_TRUE(watch->WaitForArrival());
+    // Nothing more has arrived (the instrument present before the watch does not count): the
+    // next wait lasts until it is cancelled.
+    bool reported = true;
+    std::thread waiter([&] { reported = watch->WaitForArrival(); });
     watch->Cancel();
     waiter.join();
-    EXPECT_EQ(arrivals, 2);
+    EXPECT_FALSE(reported);
     EXPECT_FALSE(watch->WaitForArrival());
 }
 

@@ -27,8 +27,8 @@ public:
     /// Checks the block and stores its fields and the derived properties in xTarget. Fails with 0x1181 for
     /// a block under 12 bytes, 0x1182 when its Length differs from its size, 0x1183 for a wrong checksum,
     /// 0x1184 when no layout matches its version numbers, 0x1186 when a field lies behind its end, 0x1187
-    /// when a band would start above the last sensor pixel that can begin 16, and 0x1203 for an invalid
-    /// chip id. Nothing is rolled back: fields stored before a failure stay.
+    /// when a band starts behind pixel 112 (its 16 pixels would pass the last sensor pixel), and 0x1203
+    /// for a chip id of zeros. Nothing is rolled back: what was stored before a failure stays.
     void ExtractProperties(Properties& xTarget) const;
 
 private:

@@ -2,15 +2,14 @@
 
 #include "DeviceDriver/Vesk/src/LowLevel/CalibrationDataReader.h"
 #include "DeviceDriver/Vesk/src/LowLevel/SupplierRepairSerials.h"
+#include "DeviceDriver/Vesk/src/Utilities/Configuration/LexicalConversion.h"
 #include "DeviceDriver/Vesk/src/Utilities/InterfaceLogger.h"
 #include "DeviceDriver/Vesk/src/Utilities/VeskException.h"
 #include "Utilities/Exceptions/Location.h"
 
 #include <boost/algorithm/string/trim.hpp>
-#include <boost/lexical_cast.hpp>
 #include <boost/tokenizer.hpp>
 
-#include <charconv>
 #include <vector>
 
 namespace Ostrel::DeviceDriver::Vesk::LowLevel {
@@ -41,15 +40,10 @@ std::vector<std::string> SplitFields(const std::string& xPattern)
     return {tokens.begin(), tokens.end()};
 }
 
-/// A field as a decimal number, surrounding white space ignored, independent of the host's locale.
+/// A field as a decimal number, surrounding white space ignored, in the store's own text conversion.
 template <typename T> T FieldValue(const std::string& xField)
 {
-    const std::string text = boost::trim_copy(xField);
-    T value {};
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || text.empty())
-        throw boost::bad_lexical_cast(typeid(std::string), typeid(T));
-    return value;
+    return Utilities::Configuration::LexicalFromString<T>(boost::trim_copy(xField));
 }
 
 const char* ButtonStateText(DeviceEventMessageType xButton)

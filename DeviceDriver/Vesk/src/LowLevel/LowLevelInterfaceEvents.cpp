@@ -96,6 +96,11 @@ void LowLevelInterface::EventLoop(EventThreadState& xState)
         abortFirst = false;
         if (xState.stop)
             return;
+        // Only a stop sends this event. When this thread's own stop has not been asked for, it is the
+        // echo of an earlier object's stop that overtook that object's thread and stayed on the pipe;
+        // taking it for the end of the stream would report a present instrument as lost.
+        if (event.Type == DeviceEventMessageType::NoEvent && event.Value == kStopEventValue)
+            continue;
         {
             ReadLock lock(xState.callbackLock);
             if (xState.stop)

@@ -15,7 +15,7 @@ using namespace Testing;
 constexpr size_t kBands = 36;
 constexpr size_t kPixels = 128;
 
-// The ratio tables as written in the layout description (nearest floats of these decimals).
+// The two ratio tables, typed in again from their decimals.
 const float kCorruptRatios[kBands] = {0, 0, 0, 0, 0, 0, 0.82786f, 0.84955f, 0.85549f, 0.85871f, 0.86101f,
     0.86288f, 0.86411f, 0.86462f, 0.86538f, 0.86563f, 0.86569f, 0.8655f, 0.8655f, 0.86576f, 0.86621f,
     0.86663f, 0.86758f, 0.86897f, 0.87027f, 0.87127f, 0.87234f, 0.87327f, 0.87367f, 0.87364f, 0.87439f,

@@ -209,6 +209,17 @@ TEST_F(DeviceEventThreadTest, DestructionRightAfterTheStartDeliversNothing)
     }
 }
 
+TEST_F(DeviceEventThreadTest, StopEchoLeftByAnEarlierObjectIsNotTakenForLoss)
+{
+    instrument->PushEvent(0, 1);
+    Listener listener;
+    auto lowLevel = OpenPrepared();
+    lowLevel->StartEventThread(listener.Callback());
+    instrument->PushEvent(1, 0);
+    ASSERT_TRUE(listener.WaitFor(1));
+    EXPECT_EQ(listener.Heard()[0].kind, 1u);
+}
+
 TEST_F(DeviceEventThreadTest, CommandsProceedWhileTheThreadWaits)
 {
     Listener listener;

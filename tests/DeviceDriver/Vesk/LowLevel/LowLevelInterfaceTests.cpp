@@ -66,6 +66,20 @@ TEST_F(LowLevelInterfaceTest, MeasureSendsTheSettingsOfTheProperties)
         instrument->RequestsOf(0x80).back().data, (ByteVector {1, 0, 0, 44, 0x02, 0x01, 0, 0, 2, 0, 0, 0}));
 }
 
+TEST_F(LowLevelInterfaceTest, SettingsWrittenOnAnotherSetOfTheGroupReachTheMeasurement)
+{
+    auto lowLevel = OpenPrepared();
+    Utilities::Configuration::Properties handler(&lowLevel->GetProperties(), "Handler");
+    handler.SetValue<bool>("MeasurementIsScanMode", true);
+    handler.SetValue<bool>("MeasurementIsHighGain", true);
+    handler.SetValue<int32_t>("MeasurementLedHoldTemperatureDuty", 5);
+    handler.SetValue<uint32_t>("MeasurementIntegrationTicks", 7);
+    handler.SetValue<uint32_t>("MeasurementMeasureCount", 0);
+    instrument->SetMeasureData(ByteVector(3 * 274, 1));
+    EXPECT_EQ(lowLevel->Measure()->size(), 3u);
+    EXPECT_EQ(instrument->RequestsOf(0x80).back().data, (ByteVector {0, 1, 1, 5, 7, 0, 0, 0, 0, 0, 0, 0}));
+}
+
 TEST_F(LowLevelInterfaceTest, LedPatternsPickTheRequestByFirmware)
 {
     const struct {
@@ -106,7 +120,7 @@ TEST_F(LowLevelInterfaceTest, MalformedLedPatternsSendNothing)
     for (const char* pattern : {"1", "1;2;3"})
         ExpectError([&] { lowLevel->SetValue<std::string>("IndicatorLEDOld", pattern); }, 0x1202,
             "Invalid value for setting indicator LED. Must be \"TimeOnMS;TimeOffMS\"");
-    for (const char* pattern : {"1;x", "1;2.5", "1; ", "1;-2"})
+    for (const char* pattern : {"1;x", "1;2.5", "1; ", "1;2x"})
         EXPECT_THROW(lowLevel->SetValue<std::string>("IndicatorLEDOld", pattern), std::bad_cast) << pattern;
     EXPECT_EQ(instrument->Requests().size(), before);
     ExpectError([&] { lowLevel->GetValue<std::string>("IndicatorLED"); }, 0x10005);
