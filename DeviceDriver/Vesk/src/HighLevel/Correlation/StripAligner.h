@@ -111,10 +111,11 @@ private:
     const Strip& mReference;
     const CorrelationBasicElement mBlank;
     /// Per scanned patch (and the blank) and reference patch, in rows of the reference's length:
-    /// the colour difference, or one of the two marks below.
+    /// the colour difference, or a negative mark for a pair with a blank or one not yet computed.
     std::vector<double> mDifferences;
     // Reused by ScoreEdits: the partial scores of the strip's own first pairs at one offset; per
-    // candidate, its partial score at that offset, the first pair after its edit, and its best score.
+    // candidate, its partial score at that offset, the first pair and the first shared difference
+    // after its edit, and its best score; the shared differences of the offset.
     std::vector<Partial> mPrefix;
     std::vector<double> mSums;
     std::vector<uint32_t> mCounts;

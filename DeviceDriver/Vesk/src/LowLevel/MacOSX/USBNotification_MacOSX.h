@@ -37,12 +37,14 @@ private:
     void DeviceAttached();
     void Stop();
     void ApplyPendingCallback();
+    /// Unpublishes the watch of a run that ends, before the watch goes away.
+    void ForgetWatch(RunType& xRun);
 
     const int32_t mVendorId;
     const int32_t mProductId;
     std::atomic<bool> mAlive {true};
     CallbackType mCallback;
-    Utilities::Tools::ReadWriteMutex mMutex;
+    ::Ostrel::Utilities::Tools::ReadWriteMutex mMutex;
 
     // A callback stored from inside the callback waits here until the callback has returned and
     // the read lock is free again.
