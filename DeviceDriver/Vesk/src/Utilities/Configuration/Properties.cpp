@@ -1,0 +1,199 @@
+#include "DeviceDriver/Vesk/src/Utilities/Configuration/Properties.h"
+
+#include <algorithm>
+#include <list>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <boost/format.hpp>
+
+namespace Ostrel::DeviceDriver::Vesk::Utilities::Configuration {
+
+namespace {
+
+// The sets of one group, in the order they joined. The registry owns none of them.
+using Subset = std::vector<Properties*>;
+// A list, so that a subset stays where it is while others are added.
+using Registry = std::list<Subset>;
+
+constexpr const char* kGlobalName = "smGlobalProperties";
+// Its value is the dump itself, so the dump does not read it.
+constexpr const char* kDumpKey = "PropertiesDump";
+
+// Never destroyed: sets that outlive the global set at unload still find it intact.
+Registry& TheRegistry()
+{
+    static Registry& registry = *new Registry;
+    return registry;
+}
+
+// Plain values, valid throughout unload: once the global set is gone, sets destroyed after it
+// leave the registry alone.
+const Properties* smGlobalSet = nullptr;
+bool smGlobalSetDestroyed = false;
+
+Registry::iterator FindSubset(const Properties* xSet)
+{
+    Registry& registry = TheRegistry();
+    return std::find_if(registry.begin(), registry.end(), [xSet](const Subset& xSubset) {
+        return std::find(xSubset.begin(), xSubset.end(), xSet) != xSubset.end();
+    });
+}
+
+bool smGlobalHolderGone = false;
+
+// Holds the global set from load to unload; afterwards GetGlobalProperties gives an empty pointer
+// instead of reaching a destroyed object.
+struct GlobalHolderType {
+    std::shared_ptr<Properties> set;
+    ~GlobalHolderType() { smGlobalHolderGone = true; }
+};
+
+GlobalHolderType& GlobalHolder()
+{
+    static GlobalHolderType holder {[] {
+        auto global = std::make_shared<Properties>(nullptr, kGlobalName);
+        smGlobalSet = global.get();
+        return global;
+    }()};
+    return holder;
+}
+
+// The global set exists from the moment the library is loaded.
+[[maybe_unused]] const bool smGlobalSetCreated = (GlobalHolder(), true);
+
+} // namespace
+
+Properties::Properties(Properties* xParent, const std::string& xName)
+    : mName(xName)
+{
+    Registry& registry = TheRegistry();
+    if (xParent) {
+        const auto subset = FindSubset(xParent);
+        if (subset == registry.end())
+            throw VeskException(PropertyError::InvalidRegistration,
+                "Illegal parameter for constructor of Properties.", Here());
+        subset->push_back(this);
+        return;
+    }
+    // A host that polls for an instrument makes and drops a parentless set at every failed attempt;
+    // reusing emptied subsets keeps the registry from growing without bound.
+    const auto emptied = std::find_if(
+        registry.begin(), registry.end(), [](const Subset& xSubset) { return xSubset.empty(); });
+    if (emptied != registry.end())
+        emptied->push_back(this);
+    else
+        registry.push_back(Subset {this});
+}
+
+Properties::~Properties()
+{
+    if (this == smGlobalSet)
+        smGlobalSetDestroyed = true;
+    if (smGlobalSetDestroyed)
+        return;
+    const auto subset = FindSubset(this);
+    if (subset != TheRegistry().end())
+        subset->erase(std::find(subset->begin(), subset->end(), this));
+}
+
+BaseProperty_ptr Properties::FindProperty(const std::string& xKey) const
+{
+    if (mEnabled) {
+        const auto own = mEntries.find(xKey);
+        if (own != mEntries.end())
+            return own->second;
+    }
+    const auto subset = FindSubset(this);
+    if (subset == TheRegistry().end())
+        throw VeskException(PropertyError::InvalidRegistration,
+            "Strange things happens. This should never ever be the case", Here());
+    for (const Properties* member : *subset) {
+        if (!member->mEnabled)
+            continue;
+        const auto found = member->mEntries.find(xKey);
+        if (found != member->mEntries.end())
+            return found->second;
+    }
+    if (smGlobalSet && !smGlobalSetDestroyed && smGlobalSet->mEnabled) {
+        const auto global = smGlobalSet->mEntries.find(xKey);
+        if (global != smGlobalSet->mEntries.end())
+            return global->second;
+    }
+    return {};
+}
+
+bool Properties::HasProperty(const std::string& xKey) const
+{
+    return FindProperty(xKey) != nullptr;
+}
+
+void Properties::SetEnabled(Properties* xTarget, bool xEnabled)
+{
+    for (const Subset& subset : TheRegistry()) {
+        if (std::find(subset.begin(), subset.end(), xTarget) != subset.end())
+            xTarget->mEnabled = xEnabled;
+    }
+}
+
+std::shared_ptr<Properties> Properties::GetGlobalProperties()
+{
+    if (smGlobalHolderGone)
+        return {};
+    return GlobalHolder().set;
+}
+
+std::ostream& Properties::Dump(std::ostream& xStream)
+{
+    const Registry& registry = TheRegistry();
+    // Counts go in as text: the caller's stream may carry a locale that groups digits.
+    xStream << "Assosciated: (" << std::to_string(registry.size()) << ")\n";
+    for (const Subset& subset : registry) {
+        xStream << "  Subset (" << std::to_string(subset.size()) << ")\n";
+        // By index: a getter may make a set, which would move the members of a vector.
+        for (std::size_t member = 0; member < subset.size(); ++member) {
+            const Properties& set = *subset[member];
+            xStream << "    " << set.mName << ": " << (set.mEnabled ? "enabled (" : "disabled (")
+                    << std::to_string(set.mEntries.size()) << ")\n";
+            for (const auto& [key, entry] : set.mEntries) {
+                xStream << "      " << key << ": ";
+                if (key == kDumpKey) {
+                    xStream << "\n";
+                    continue;
+                }
+                try {
+                    // Our own reference, in case a getter replaces the entry.
+                    const BaseProperty_ptr held = entry;
+                    xStream << ValueText(*held) << "\n";
+                } catch (...) {
+                    xStream << "-\n";
+                }
+            }
+        }
+    }
+    return xStream;
+}
+
+std::string Properties::DumpToString()
+{
+    std::ostringstream stream;
+    Dump(stream);
+    return stream.str();
+}
+
+std::string Properties::NotFoundMessage(const char* xFormat, const std::string& xName)
+{
+    return (boost::format(xFormat) % xName).str();
+}
+
+std::string Properties::ValueText(const BaseProperty& xEntry)
+{
+    const boost::any value = xEntry.Get();
+    if (const auto* text = boost::any_cast<std::string>(&value))
+        return *text;
+    return xEntry.ToString(value);
+}
+
+} // namespace Ostrel::DeviceDriver::Vesk::Utilities::Configuration
