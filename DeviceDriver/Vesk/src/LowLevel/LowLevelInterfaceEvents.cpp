@@ -1,0 +1,161 @@
+#include "DeviceDriver/Vesk/src/LowLevel/LowLevelInterface.h"
+
+#include "DeviceDriver/Vesk/src/Utilities/InterfaceLogger.h"
+#include "DeviceDriver/Vesk/src/Utilities/VeskException.h"
+#include "Utilities/Tools/ReadWriteMutex.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+namespace Ostrel::DeviceDriver::Vesk::LowLevel {
+
+using Ostrel::Utilities::Tools::ReadLock;
+using Ostrel::Utilities::Tools::ReadWriteMutex;
+using Ostrel::Utilities::Tools::WriteLock;
+using Utilities::InterfaceLogger;
+
+namespace {
+const char* const kLogCategory = "Vesk.LowLevel.LowLevelInterface";
+constexpr int32_t kUnknownEvent = 0x1044;
+// The simulated event that releases the event thread; the value marks it as ours.
+constexpr uint32_t kStopEventValue = 1;
+
+// How long the stop waits for the instrument to echo its event before it aborts the event pipe itself,
+// how often it aborts again (an abort can fall between two reads of the thread), and when it gives up.
+constexpr auto kEchoWait = std::chrono::milliseconds(250);
+constexpr auto kAbortInterval = std::chrono::milliseconds(50);
+constexpr auto kGiveUpAfter = std::chrono::seconds(5);
+} // namespace
+
+struct LowLevelInterface::EventThreadState {
+    std::shared_ptr<VeskProtocol> protocol;
+    std::atomic<bool> stop {false};
+    ReadWriteMutex callbackLock;
+    DeviceEventCallback callback;
+    std::string serialNumber;
+
+    std::mutex endMutex;
+    std::condition_variable endCondition;
+    bool ended = false;
+};
+
+std::shared_ptr<LowLevelInterface::EventThreadState> LowLevelInterface::MakeEventThreadState(
+    const std::shared_ptr<VeskProtocol>& xProtocol)
+{
+    auto state = std::make_shared<EventThreadState>();
+    state->protocol = xProtocol;
+    return state;
+}
+
+void LowLevelInterface::StartEventThread(const DeviceEventCallback& xCallback)
+{
+    WriteLock lock(mEventState->callbackLock);
+    mEventState->callback = xCallback;
+    if (mEventThread)
+        return;
+    if (!HasProperty("SerialNumber"))
+        PrepareForMeasurement(ByteVector());
+    mEventState->serialNumber = GetValue<std::string>("SerialNumber");
+    mEventThread = std::make_shared<std::thread>(&LowLevelInterface::RunEventThread, mEventState);
+}
+
+void LowLevelInterface::RunEventThread(const std::shared_ptr<EventThreadState>& xState)
+{
+    try {
+        EventLoop(*xState);
+    } catch (...) {
+        // The thread ends; there is nobody to report to.
+    }
+    {
+        std::lock_guard lock(xState->endMutex);
+        xState->ended = true;
+    }
+    xState->endCondition.notify_all();
+}
+
+void LowLevelInterface::EventLoop(EventThreadState& xState)
+{
+    // The first wait drops whatever transfer an earlier user left pending on the pipe.
+    bool abortFirst = true;
+    while (!xState.stop) {
+        DeviceEventType event {};
+        try {
+            event = xState.protocol->WaitForDeviceEvent(abortFirst);
+        } catch (const VeskException& exception) {
+            // An event we do not know must not deafen us to the button, the sensor head and the loss of
+            // the instrument: it is logged and the wait goes on. The abort, if any, has been done.
+            if (exception.GetErrorNumber() != kUnknownEvent)
+                throw;
+            abortFirst = false;
+            InterfaceLogger logger(kLogCategory);
+            logger.Log(std::string("Device event ignored: ") + exception.what());
+            continue;
+        }
+        abortFirst = false;
+        if (xState.stop)
+            return;
+        {
+            ReadLock lock(xState.callbackLock);
+            if (xState.stop)
+                return;
+            if (xState.callback)
+                xState.callback(xState.serialNumber, event.Value, static_cast<uint32_t>(event.Type));
+        }
+        if (event.Type == DeviceEventMessageType::NoEvent)
+            return;
+    }
+}
+
+void LowLevelInterface::StopEventThread() noexcept
+{
+    if (!mEventThread)
+        return;
+    try {
+        mEventState->stop = true;
+        try {
+            mProtocol->SimulateEvent({DeviceEventMessageType::NoEvent, kStopEventValue});
+        } catch (...) {
+            // An instrument that is gone cannot echo; its event read fails by itself.
+        }
+        std::this_thread::yield();
+
+        // The echo may never come, or be dropped by the thread's first abort: then the pipe is aborted
+        // until the thread notices.
+        bool ended = false;
+        {
+            std::unique_lock lock(mEventState->endMutex);
+            ended = mEventState->endCondition.wait_for(lock, kEchoWait, [&] { return mEventState->ended; });
+            const auto giveUp = std::chrono::steady_clock::now() + kGiveUpAfter;
+            while (!ended && std::chrono::steady_clock::now() < giveUp) {
+                lock.unlock();
+                try {
+                    mProtocol->AbortDeviceEventWait();
+                } catch (...) {
+                    // Tried again after the interval.
+                }
+                lock.lock();
+                ended = mEventState->endCondition.wait_for(
+                    lock, kAbortInterval, [&] { return mEventState->ended; });
+            }
+        }
+        if (ended) {
+            mEventThread->join();
+        } else {
+            // A transport that can end no read: rather than hang, let the thread go. It owns everything it
+            // touches and calls nobody, since the stop is set.
+            mEventThread->detach();
+            InterfaceLogger logger(kLogCategory);
+            logger.Log("Device event thread did not stop; left to end by itself");
+        }
+    } catch (...) {
+        // A destructor never throws. A thread that could be neither joined nor detached would end the
+        // process in its own destructor, so let it go at least.
+        if (mEventThread->joinable())
+            mEventThread->detach();
+    }
+    mEventThread.reset();
+}
+
+} // namespace Ostrel::DeviceDriver::Vesk::LowLevel

@@ -1,0 +1,428 @@
+#include "DeviceDriver/Vesk/src/LowLevel/MacOSX/USBDevice_MacOSX.h"
+
+#include "DeviceDriver/Vesk/src/LowLevel/MacOSX/UsbLogText.h"
+#include "DeviceDriver/Vesk/src/Utilities/VeskException.h"
+#include "Utilities/Exceptions/Exceptions.h"
+#include "Utilities/Exceptions/Location.h"
+#include "Utilities/Tools/Sleep.h"
+
+#include <array>
+#include <utility>
+
+namespace Ostrel::DeviceDriver::Vesk::LowLevel {
+
+using Platform::Usb::ResultType;
+
+namespace {
+
+constexpr uint8_t kDeviceToHostVendor = 0xC0;
+constexpr uint8_t kHostToDeviceVendor = 0x40;
+// CLEAR_FEATURE(ENDPOINT_HALT) to an endpoint (USB 2.0, 9.4.1).
+constexpr uint8_t kToEndpointStandard = 0x02;
+constexpr uint8_t kClearFeature = 1;
+constexpr uint16_t kEndpointHalt = 0;
+
+constexpr uint32_t kPauseBeforeRequestMs = 5;
+constexpr uint8_t kEventPipe = 3;
+constexpr std::array<uint8_t, 3> kPipesClosed {1, 2, 3};
+constexpr int32_t kLastOlderVersion = 0x1048;
+const char* const kCategory = "Vesk.LowLevel.USBDevice";
+
+constexpr int32_t kNoDevice = 0x1001;
+constexpr int32_t kNotOpen = 0x1002;
+constexpr int32_t kOpenFailed = 0x1003;
+constexpr int32_t kIoFailed = 0x1004;
+constexpr int32_t kReadFailed = 0x1005;
+constexpr int32_t kWriteFailed = 0x1006;
+constexpr int32_t kAbortFailed = 0x1007;
+constexpr int32_t kStallNotCleared = 0x100a;
+
+struct UsbErrorTextType {
+    ResultType code;
+    const char* text;
+};
+
+constexpr std::array kUsbErrorTexts {
+    UsbErrorTextType {ResultType::Success, "no error"},
+    UsbErrorTextType {ResultType::GeneralError, "general error"},
+    UsbErrorTextType {ResultType::BadArgument, "invalid argument"},
+    UsbErrorTextType {ResultType::ExclusiveAccess, "device already open by other process"},
+    UsbErrorTextType {ResultType::Timeout, "I/O Timeout"},
+    UsbErrorTextType {ResultType::NotPermitted, "no permission to access the USB device node"},
+    UsbErrorTextType {ResultType::Overrun, "data overrun"},
+    UsbErrorTextType {ResultType::Aborted, "transaction aborted"},
+    UsbErrorTextType {ResultType::NotResponding, "device not responding"},
+    UsbErrorTextType {ResultType::PipeStalled, "Pipe has stalled, error needs to be cleared"},
+    UsbErrorTextType {ResultType::TransactionTimeout, "transaction timed out"},
+    UsbErrorTextType {static_cast<ResultType>(0xE000405F), "no async port has been opened for interface"},
+};
+
+const char* RequestName(int16_t xRequest)
+{
+    switch (xRequest) {
+    case 0x80:
+        return "Measure";
+    case 0x81:
+        return "ReadFlash";
+    case 0x82:
+        return "WriteFlash";
+    case 0x83:
+        return "EraseFlash";
+    case 0x85:
+        return "GetVersionString";
+    case 0x86:
+        return "GetFirmwareParameter";
+    case 0x87:
+        return "GetDeviceStatus";
+    case 0x88:
+        return "RAMDownload";
+    case 0x89:
+        return "FirmwareUpdate";
+    case 0x8a:
+        return "GetChipID";
+    case 0x8d:
+        return "SetIndicatorLED";
+    case 0x8e:
+        return "SimulateEvent";
+    case 0x8f:
+        return "GetInitializationParameter";
+    default:
+        return "unknwonCommand";
+    }
+}
+
+std::string Text(ResultType xResult)
+{
+    return USBDevice_MacOSX::GetUsbErrorText(static_cast<uint32_t>(xResult));
+}
+
+bool IsTimeout(ResultType xResult)
+{
+    return xResult == ResultType::Timeout || xResult == ResultType::TransactionTimeout;
+}
+
+/// The value of a handle in log lines: its low 32 bits.
+uint32_t HandleValue(const void* xHandle)
+{
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(xHandle));
+}
+
+unsigned long Wide(uint32_t xValue)
+{
+    return xValue;
+}
+
+void LogComponent(const std::string& xText)
+{
+    ComponentLogger(kCategory).Log(xText);
+}
+
+} // namespace
+
+std::atomic<int32_t> USBDevice_MacOSX::smOsVersion {0};
+
+USBDevice_MacOSX::USBDevice_MacOSX(int32_t xVendorId, int32_t xProductId)
+    : mVendorId(xVendorId)
+    , mProductId(xProductId)
+{
+}
+
+USBDevice_MacOSX::~USBDevice_MacOSX()
+{
+    try {
+        USBDevice_MacOSX::Close();
+    } catch (...) {
+    }
+}
+
+void USBDevice_MacOSX::Open(int16_t xDeviceIndex)
+{
+    if (mDeviceHandle || mInterfaceHandle)
+        Close();
+    std::vector<std::shared_ptr<Platform::Usb::Device>> devices;
+    GetMatchingDevices(mVendorId, mProductId, devices);
+    int16_t counter = 0;
+    for (const auto& device : devices) {
+        if (counter == xDeviceIndex) {
+            DealWithDevice(device);
+            Log(1, Format("Device opened: 0x%08X", HandleValue(mInterfaceHandle.get())));
+            break;
+        }
+        ++counter;
+    }
+    if (mInterfaceHandle)
+        return;
+    if (counter == 0)
+        throw VeskException(kNoDevice, "No devices connected", Here());
+    throw VeskException(kNoDevice, "No such device connected", Here());
+}
+
+void USBDevice_MacOSX::DealWithDevice(const std::shared_ptr<Platform::Usb::Device>& xDevice)
+{
+    try {
+        if (xDevice->GetVendorId() != mVendorId || xDevice->GetProductId() != mProductId)
+            throw VeskException(kOpenFailed, "Found unwanted device", Here());
+        const ResultType opened = xDevice->Open(mDeviceHandle);
+        if (opened != ResultType::Success)
+            throw VeskException(kOpenFailed, "Unable to open device (" + Text(opened) + ")", Here());
+        ConfigureDevice();
+        std::unique_ptr<Platform::Usb::Interface> interface;
+        const ResultType found = mDeviceHandle->GetFirstInterface(interface);
+        if (found != ResultType::Success)
+            throw VeskException(
+                kOpenFailed, "Unable to create interface iterator (" + Text(found) + ")", Here());
+        if (!interface)
+            throw VeskException(kOpenFailed, "Unable to get interface iterator", Here());
+        DealWithInterface(std::move(interface));
+    } catch (...) {
+        mDeviceHandle.reset();
+        throw;
+    }
+}
+
+void USBDevice_MacOSX::ConfigureDevice()
+{
+    if (!IsOsNewerThan1048())
+        return;
+    uint8_t count = 0;
+    const ResultType counted = mDeviceHandle->GetConfigurationCount(count);
+    if (counted != ResultType::Success || count == 0)
+        throw VeskException(
+            kOpenFailed, "Unable to obtain the number of configurations (" + Text(counted) + ")", Here());
+    uint8_t value = 0;
+    const ResultType described = mDeviceHandle->GetConfigurationValue(0, value);
+    if (described != ResultType::Success)
+        throw VeskException(
+            kOpenFailed, "Unable to get config descriptor for index 0 (" + Text(described) + ")", Here());
+    const ResultType set = mDeviceHandle->SetConfiguration(value);
+    if (set != ResultType::Success)
+        throw VeskException(kOpenFailed, "Unable to set the configuration (" + Text(set) + ")", Here());
+    Log(1, Format("SetConfiguration on device 0x%08X", HandleValue(mDeviceHandle.get())));
+}
+
+void USBDevice_MacOSX::DealWithInterface(std::unique_ptr<Platform::Usb::Interface> xInterface)
+{
+    mInterfaceHandle = std::move(xInterface);
+    const ResultType claimed = mInterfaceHandle->Claim();
+    if (claimed == ResultType::Success)
+        return;
+    Close();
+    if (claimed == ResultType::ExclusiveAccess)
+        throw VeskException(kOpenFailed, "Device already open by other process", Here());
+    throw VeskException(kOpenFailed, "Unable to open interface (" + Text(claimed) + ")", Here());
+}
+
+void USBDevice_MacOSX::Close()
+{
+    if (mInterfaceHandle) {
+        for (uint8_t pipe : kPipesClosed) {
+            try {
+                Abort(pipe);
+            } catch (...) {
+            }
+        }
+        const uint32_t handle = HandleValue(mInterfaceHandle.get());
+        mInterfaceHandle.reset();
+        Log(1, Format("Device closed: 0x%08X", handle));
+    }
+    mDeviceHandle.reset();
+}
+
+void USBDevice_MacOSX::DeviceIo(
+    int16_t xRequest, uint32_t xValue, uint32_t xIndex, char xDirection, ByteVector& xData)
+{
+    if (!mInterfaceHandle)
+        throw VeskException(kNotOpen, "Device not open", Here());
+    Utilities::Tools::Sleep(kPauseBeforeRequestMs);
+    const bool deviceToHost = xDirection != 0;
+    Platform::Usb::SetupType setup;
+    setup.requestType = deviceToHost ? kDeviceToHostVendor : kHostToDeviceVendor;
+    setup.request = static_cast<uint8_t>(xRequest);
+    setup.value = static_cast<uint16_t>(xValue);
+    setup.index = static_cast<uint16_t>(xIndex);
+
+    std::string line
+        = std::string("ControlRequest '") + RequestName(xRequest) + "' (" + Format("0x%02X", xRequest);
+    if (!deviceToHost && !xData.empty())
+        line += " '" + ByteList(xData) + "'";
+    line += Format(", %ld)", static_cast<long>(xData.size()));
+    Log(1, line);
+
+    const Platform::Usb::TransferResultType result = mInterfaceHandle->ControlRequest(setup, xData, 0);
+
+    std::string outcome = "\terr: " + Text(result.result);
+    if (deviceToHost && !xData.empty())
+        outcome += " - '" + ByteList(xData) + "'";
+    Log(1, outcome);
+    if (result.result != ResultType::Success)
+        throw VeskException(kIoFailed, "Device IO failed (" + Text(result.result) + ")", Here());
+}
+
+void USBDevice_MacOSX::Abort(uint8_t xPipe)
+{
+    if (!mInterfaceHandle)
+        throw VeskException(kNotOpen, "Device not open", Here());
+    const ResultType aborted = mInterfaceHandle->Abort(xPipe);
+    Log(1, Format("Abort pipe %d", xPipe));
+    if (aborted != ResultType::Success)
+        throw VeskException(kAbortFailed, "Device abort failed", Here());
+    ResetDataToggleBitOnDevice(xPipe);
+}
+
+void USBDevice_MacOSX::ResetDataToggleBitOnDevice(int16_t xPipe)
+{
+    if (!mInterfaceHandle)
+        throw VeskException(kNotOpen, "Device not open", Here());
+    const auto pipe = static_cast<uint8_t>(xPipe);
+    ResultType cleared = ResultType::Success;
+    if (IsOsNewerThan1048()) {
+        cleared = mInterfaceHandle->ClearStall(pipe);
+    } else {
+        // The endpoint is named by the address its descriptor gives, for every pipe.
+        Platform::Usb::PipeInfoType info;
+        cleared = mInterfaceHandle->GetPipeInfo(pipe, info);
+        if (cleared == ResultType::Success) {
+            const Platform::Usb::SetupType setup {
+                kToEndpointStandard, kClearFeature, kEndpointHalt, info.address};
+            cleared = mInterfaceHandle->ControlRequest(setup, {}, 0).result;
+        }
+    }
+    Log(1, Format("ClearPipeStallBothEnds: 0x%08X (%d)", HandleValue(mInterfaceHandle.get()), xPipe));
+    if (cleared != ResultType::Success)
+        throw VeskException(kStallNotCleared, "ClearPipeStallBothEnds", Here());
+}
+
+void USBDevice_MacOSX::RecoverPipe(uint8_t xPipe)
+{
+    try {
+        Abort(xPipe);
+    } catch (...) {
+    }
+}
+
+void USBDevice_MacOSX::Read(uint8_t xPipe, ByteVector& xBuffer, const USBTimeoutType& xTimeouts)
+{
+    if (!mInterfaceHandle)
+        throw VeskException(kNotOpen, "Device not open", Here());
+    const std::size_t expected = xBuffer.size();
+    Log(1, Format("Start read %ld bytes on pipe %d...", static_cast<long>(expected), xPipe));
+    // The event pipe waits for as long as it takes: events come when the user acts.
+    Platform::Usb::TimeoutsType timeouts {xTimeouts.noDataTimeout, xTimeouts.completionTimeout};
+    if (xPipe == kEventPipe)
+        timeouts = {};
+    const Platform::Usb::TransferResultType result = mInterfaceHandle->Read(xPipe, xBuffer, timeouts);
+    const std::string error = Text(result.result);
+    Log(1,
+        Format("\terr: %s - %ld bytes read with timeout %lu/%lu", error.c_str(),
+            static_cast<long>(result.length), Wide(xTimeouts.noDataTimeout),
+            Wide(xTimeouts.completionTimeout)));
+    if (result.result != ResultType::Success || result.length != expected) {
+        if (xPipe != kEventPipe)
+            RecoverPipe(xPipe);
+        throw VeskException(kReadFailed,
+            Format("Device read failed on pipe %d: %ld of %ld bytes read with timeout %lu/%lu: %s", xPipe,
+                static_cast<long>(result.length), static_cast<long>(expected), Wide(xTimeouts.noDataTimeout),
+                Wide(xTimeouts.completionTimeout), error.c_str()),
+            Here());
+    }
+    if (IsLoggingAvailable())
+        Log(0, ByteDump(xBuffer));
+}
+
+void USBDevice_MacOSX::ReadUnknownSize(
+    uint8_t xPipe, std::list<ByteVector>& xChunks, std::size_t xChunkSize, const USBTimeoutType& xTimeouts)
+{
+    if (!mInterfaceHandle)
+        throw VeskException(kNotOpen, "Device not open", Here());
+    if (xChunkSize == 0)
+        throw Utilities::Exceptions::InvalidArgumentException(
+            "The chunk size must be greater than 0", Here());
+    xChunks.clear();
+    const Platform::Usb::TimeoutsType timeouts {xTimeouts.noDataTimeout, xTimeouts.completionTimeout};
+    for (;;) {
+        ByteVector chunk(xChunkSize, 0);
+        Log(1, Format("Read %ld bytes...", static_cast<long>(xChunkSize)));
+        const Platform::Usb::TransferResultType result = mInterfaceHandle->Read(xPipe, chunk, timeouts);
+        const std::string error = Text(result.result);
+        Log(1,
+            Format("\terr: %s - %ld bytes read with timeout %lu/%lu", error.c_str(),
+                static_cast<long>(result.length), Wide(xTimeouts.noDataTimeout),
+                Wide(xTimeouts.completionTimeout)));
+        chunk.resize(result.length);
+        xChunks.push_back(std::move(chunk));
+        // A short chunk or a time-out is how a scan ends; a broken transfer is no end of a scan,
+        // even when it happens to stop between two records.
+        if (result.result != ResultType::Success && !IsTimeout(result.result)) {
+            RecoverPipe(xPipe);
+            throw VeskException(kReadFailed,
+                Format("Device read failed on pipe %d: %ld of %ld bytes read with timeout %lu/%lu: %s", xPipe,
+                    static_cast<long>(result.length), static_cast<long>(xChunkSize),
+                    Wide(xTimeouts.noDataTimeout), Wide(xTimeouts.completionTimeout), error.c_str()),
+                Here());
+        }
+        if (result.result != ResultType::Success || result.length < xChunkSize)
+            break;
+    }
+    if (IsLoggingAvailable())
+        for (const ByteVector& chunk : xChunks)
+            Log(0, ByteDump(chunk));
+}
+
+void USBDevice_MacOSX::Write(uint8_t xPipe, const ByteVector& xData, const USBTimeoutType& xTimeouts)
+{
+    if (!mInterfaceHandle)
+        throw VeskException(kNotOpen, "Device not open", Here());
+    Log(1, Format("Write %ld bytes...", static_cast<long>(xData.size())));
+    const Platform::Usb::TransferResultType result
+        = mInterfaceHandle->Write(xPipe, xData, {xTimeouts.noDataTimeout, xTimeouts.completionTimeout});
+    Log(1, "\terr: " + Text(result.result));
+    if (result.result != ResultType::Success)
+        throw VeskException(kWriteFailed, "Device write failed (" + Text(result.result) + ")", Here());
+}
+
+int USBDevice_MacOSX::GetNumberOfDevices(int32_t xVendorId, int32_t xProductId)
+{
+    return CountMatchingDevices(xVendorId, xProductId);
+}
+
+int16_t USBDevice_MacOSX::CountMatchingDevices(int32_t xVendorId, int32_t xProductId)
+{
+    std::vector<std::shared_ptr<Platform::Usb::Device>> devices;
+    GetMatchingDevices(xVendorId, xProductId, devices);
+    const auto count = static_cast<int16_t>(devices.size());
+    LogComponent(Format("Found %d device%s with VendorID 0x%04X and ProductID 0x%04X", count,
+        count > 1 ? "s" : "", static_cast<unsigned>(xVendorId), static_cast<unsigned>(xProductId)));
+    return count;
+}
+
+ResultType USBDevice_MacOSX::GetMatchingDevices(
+    int32_t xVendorId, int32_t xProductId, std::vector<std::shared_ptr<Platform::Usb::Device>>& xDevices)
+{
+    xDevices.clear();
+    // Ids outside 16 bits name no USB device.
+    if (xVendorId < 0 || xVendorId > 0xFFFF || xProductId < 0 || xProductId > 0xFFFF)
+        return ResultType::Success;
+    xDevices = Platform::Usb::GetHost()->ListDevices(
+        static_cast<uint16_t>(xVendorId), static_cast<uint16_t>(xProductId));
+    return ResultType::Success;
+}
+
+bool USBDevice_MacOSX::IsOsNewerThan1048()
+{
+    if (smOsVersion.load() == 0) {
+        smOsVersion.store(static_cast<int32_t>(Platform::Usb::GetHost()->GetSystemVersion()));
+        LogComponent(Format("Running Mac OS X %04X", static_cast<unsigned>(smOsVersion.load())));
+    }
+    return smOsVersion.load() > kLastOlderVersion;
+}
+
+std::string USBDevice_MacOSX::GetUsbErrorText(uint32_t xResult)
+{
+    for (const UsbErrorTextType& entry : kUsbErrorTexts)
+        if (static_cast<uint32_t>(entry.code) == xResult)
+            return entry.text;
+    return Format("Unknown USB error: 0x%08X - system: 0x%02X sub: 0x%03X code: 0x%03X", xResult,
+        xResult >> 26, (xResult >> 14) & 0xFFFu, xResult & 0x3FFFu);
+}
+
+} // namespace Ostrel::DeviceDriver::Vesk::LowLevel

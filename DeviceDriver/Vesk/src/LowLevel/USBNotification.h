@@ -1,0 +1,48 @@
+// Tells the rest of the system that an instrument has been plugged in: for every instrument that
+// arrives while a callback is set, calls it once with an empty text, the value 0 and the event
+// code 2008, on the notifier's own thread. Instruments attached before the notifier started
+// watching are not reported.
+//
+// Threads: SetCallback may be called from any thread, also from inside the callback. Destroy the
+// object on any thread but the notifier's own (not from inside its callback).
+#pragma once
+
+#include "Utilities/Logging/Loggable.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace Ostrel::DeviceDriver::Vesk::LowLevel {
+
+class USBNotification;
+using USBNotification_ptr = std::shared_ptr<USBNotification>;
+
+class USBNotification : public Utilities::Logging::Loggable {
+public:
+    /// Text, value and event code of one event; the device-event thread uses the same type.
+    using CallbackType = std::function<void(const std::string&, uint32_t, uint32_t)>;
+
+    /// The event code of an attached instrument.
+    static constexpr uint32_t kDeviceAttached = 2008;
+
+    /// A notifier for the instrument's vendor and product id. Starts no thread, touches no
+    /// hardware.
+    static USBNotification_ptr Create();
+
+    ~USBNotification() override;
+    USBNotification(const USBNotification&) = delete;
+    USBNotification& operator=(const USBNotification&) = delete;
+
+    /// A non-empty callback replaces the stored one (from the next arrival on) and starts the
+    /// notifier's thread unless one runs; an empty one stops the notification and keeps the stored
+    /// callback. Throws nothing of its own. Stopping waits until a callback that is running on the
+    /// notifier's thread has returned, unless it is called from inside that callback.
+    virtual void SetCallback(const CallbackType& xCallback) = 0;
+
+protected:
+    USBNotification();
+};
+
+} // namespace Ostrel::DeviceDriver::Vesk::LowLevel

@@ -1,0 +1,42 @@
+#include "Platform/Usb/Libusb/LibusbContext.h"
+
+#include <libusb.h>
+
+#include <sys/time.h>
+
+namespace Ostrel::Platform::Usb::Libusb {
+
+namespace {
+// The event thread sleeps in poll until an event comes; this only bounds a wait in the unlikely
+// case that the stop's wake-up is lost.
+constexpr time_t kEventWaitSeconds = 10;
+} // namespace
+
+LibusbContext::LibusbContext()
+{
+    if (libusb_init(&mContext) != LIBUSB_SUCCESS) {
+        mContext = nullptr;
+        return;
+    }
+    mEventThread = std::thread([this] { HandleEvents(); });
+}
+
+LibusbContext::~LibusbContext()
+{
+    if (mContext == nullptr)
+        return;
+    mStopping = true;
+    libusb_interrupt_event_handler(mContext);
+    mEventThread.join();
+    libusb_exit(mContext);
+}
+
+void LibusbContext::HandleEvents()
+{
+    while (!mStopping) {
+        timeval wait {kEventWaitSeconds, 0};
+        libusb_handle_events_timeout_completed(mContext, &wait, nullptr);
+    }
+}
+
+} // namespace Ostrel::Platform::Usb::Libusb

@@ -1,0 +1,80 @@
+#include "Platform/Usb/Libusb/LibusbHost.h"
+
+#include "Platform/Usb/Libusb/LibusbArrivalWatch.h"
+#include "Platform/Usb/Libusb/LibusbDevice.h"
+
+#include <libusb.h>
+
+#include <mutex>
+
+namespace Ostrel::Platform::Usb::Libusb {
+
+namespace {
+// libusb selects configurations and clears halts on both ends of a pipe, which is what the
+// transport expects of a system it counts as newer than 0x1048.
+constexpr uint32_t kLibusbSystemVersion = 0x1100;
+} // namespace
+
+LibusbHost::LibusbHost(LibusbContext_ptr xContext)
+    : mContext(std::move(xContext))
+{
+}
+
+std::vector<std::shared_ptr<Device>> LibusbHost::ListDevices(uint16_t xVendorId, uint16_t xProductId)
+{
+    std::vector<std::shared_ptr<Device>> found;
+    if (mContext->Get() == nullptr)
+        return found;
+    libusb_device** list = nullptr;
+    const ssize_t count = libusb_get_device_list(mContext->Get(), &list);
+    for (ssize_t i = 0; i < count; ++i) {
+        libusb_device_descriptor descriptor {};
+        if (libusb_get_device_descriptor(list[i], &descriptor) != LIBUSB_SUCCESS)
+            continue;
+        if (descriptor.idVendor == xVendorId && descriptor.idProduct == xProductId)
+            found.push_back(
+                std::make_shared<LibusbDevice>(mContext, list[i], descriptor.idVendor, descriptor.idProduct));
+    }
+    if (count >= 0)
+        libusb_free_device_list(list, 1);
+    return found;
+}
+
+ResultType LibusbHost::WatchArrivals(
+    uint16_t xVendorId, uint16_t xProductId, std::unique_ptr<ArrivalWatch>& xWatch)
+{
+    xWatch.reset();
+    if (mContext->Get() == nullptr || libusb_has_capability(LIBUSB_CAP_HAS_HOTPLUG) == 0)
+        return ResultType::GeneralError;
+    auto watch = std::make_unique<LibusbArrivalWatch>(mContext);
+    const ResultType result = watch->Register(xVendorId, xProductId);
+    if (result == ResultType::Success)
+        xWatch = std::move(watch);
+    return result;
+}
+
+uint32_t LibusbHost::GetSystemVersion()
+{
+    return kLibusbSystemVersion;
+}
+
+} // namespace Ostrel::Platform::Usb::Libusb
+
+namespace Ostrel::Platform::Usb {
+
+Host_ptr GetHost()
+{
+    // Never destroyed, so that objects that outlive static destruction still find it; the host
+    // itself goes with its last user.
+    static auto* const smMutex = new std::mutex;
+    static auto* const smHost = new std::weak_ptr<Host>;
+    const std::lock_guard lock(*smMutex);
+    Host_ptr host = smHost->lock();
+    if (!host) {
+        host = std::make_shared<Libusb::LibusbHost>(std::make_shared<Libusb::LibusbContext>());
+        *smHost = host;
+    }
+    return host;
+}
+
+} // namespace Ostrel::Platform::Usb
