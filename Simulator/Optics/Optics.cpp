@@ -22,10 +22,10 @@ constexpr double kDarkPatternMin = 20.0;
 constexpr double kDarkPatternSpan = 60.0;
 constexpr double kDarkRateMin = 0.4; // counts per ms
 constexpr double kDarkRateSpan = 0.8;
-constexpr double kDarkPerCelsius = 6.0;
+constexpr double kDarkPerCelsius = 1.5;
 
-constexpr double kReadNoise = 1.5; // counts
-constexpr double kShotNoisePerCount = 0.004; // variance per count of signal
+constexpr double kReadNoise = 1.0; // counts
+constexpr double kShotNoisePerCount = 0.001; // variance per count of signal
 constexpr double kHighGain = 4.0;
 constexpr double kAdcMax = 65535.0;
 
