@@ -47,7 +47,7 @@ public:
         const std::string key = xKey == nullptr ? std::string() : std::string(xKey);
         std::string& text = Detail::ResultText();
         text.clear();
-        Detail::CheckKey(xKey);
+        Detail::CheckKey(xKey == nullptr ? nullptr : key.c_str());
         const auto manager = Manager::Instance();
         if (!Detail::IsErrorOption(key))
             ErrorHandler::Instance()->ClearLastError();
