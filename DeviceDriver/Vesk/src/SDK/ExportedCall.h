@@ -62,6 +62,13 @@ template <typename T> TracedArgument In(const char* xName, const T& xVariable, u
     }
 }
 
+/// The first value of an input array that holds xCount values, traced on entry; nothing of an empty
+/// array, whose pointer need not point at anything.
+template <typename T> TracedArgument InFirstOf(const char* xName, const T& xVariable, int32_t xCount) noexcept
+{
+    return In(xName, xVariable, xCount > 0 ? 1U : 0U);
+}
+
 /// An output array of which xCount values are traced when the call ends.
 template <typename T> TracedArgument Out(const char* xName, const T& xVariable, uint32_t xCount) noexcept
 {
