@@ -5,6 +5,7 @@
 
 #include "Utilities/Exceptions/Location.h"
 #include "Varlum/Internals/HvLCh.h"
+#include "Varlum/Internals/HvLuv.h"
 #include "Varlum/Internals/HvXYZ.h"
 
 #include <cmath>
@@ -334,10 +335,10 @@ float VarlumCalculator::GetDeltaE_CIELUV(
     const HvSpectrum& xReference, const HvSpectrum& xSample, const HvMeasureConditions& xConditions)
 {
     return Located(HerePoint(), [&] {
-        HvColorVector reference;
+        HvLuv reference;
         if (!GetVector_CIELuv(xReference, xConditions, reference))
             return kFailure;
-        HvColorVector sample;
+        HvLuv sample;
         if (!GetVector_CIELuv(xSample, xConditions, sample))
             return kFailure;
         return Distance(reference, sample);
