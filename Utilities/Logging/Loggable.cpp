@@ -125,8 +125,9 @@ Loggable::Loggable(const std::string& xCategory)
         mInstance.reset(
             instance, [bridge = mBridge](LoggerInstance* xInstance) { Release(*bridge, xInstance); });
     } catch (...) {
-        // Without memory for the shared count the instance goes straight back.
-        Release(*mBridge, instance);
+        // Without memory for the shared count the instance has already gone back through the deleter,
+        // which shared_ptr calls when it cannot take ownership; handing it back again would release it
+        // twice.
     }
 }
 
