@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 
 namespace Ostrel::Simulator::InProcess {
 
@@ -15,6 +16,7 @@ using Platform::Usb::TransferResultType;
 namespace {
 
 constexpr uint8_t kEndpointDescriptor = 5;
+constexpr std::size_t kMaxControlData = std::numeric_limits<uint16_t>::max();
 
 std::vector<PipeInfoType> ReadPipes(const ByteVector& xConfiguration)
 {
@@ -78,11 +80,14 @@ ResultType InProcessInterface::GetPipeInfo(uint8_t xPipe, PipeInfoType& xInfo) c
 TransferResultType InProcessInterface::ControlRequest(
     const Platform::Usb::SetupType& xSetup, std::span<unsigned char> xData, uint32_t /*xTimeout*/)
 {
+    // wLength has 16 bits: a longer buffer cannot be described, so nothing is sent.
+    if (xData.size() > kMaxControlData)
+        return {ResultType::BadArgument, 0};
     if (!mPlugged.IsPresent())
         return {ResultType::NotResponding, 0};
     const bool deviceToHost = (xSetup.requestType & 0x80) != 0;
-    const SetupType setup {xSetup.requestType, xSetup.request, xSetup.value, xSetup.index,
-        static_cast<uint16_t>(std::min<std::size_t>(xData.size(), 0xFFFF))};
+    const SetupType setup {
+        xSetup.requestType, xSetup.request, xSetup.value, xSetup.index, static_cast<uint16_t>(xData.size())};
     const ControlResultType result = mPlugged.instrument->Control(
         setup, deviceToHost ? ByteVector {} : ByteVector(xData.begin(), xData.end()));
     std::size_t length = 0;

@@ -9,6 +9,14 @@
 
 namespace Ostrel::Platform::Usb::Libusb {
 
+namespace {
+
+// Bits 0-10 of wMaxPacketSize are the packet size; bits 11-12 count the extra transactions of a
+// high-speed endpoint per microframe (USB 2.0, 9.6.6).
+constexpr uint16_t kPacketSizeMask = 0x07FF;
+
+} // namespace
+
 OpenedDevice::OpenedDevice(LibusbContext_ptr xContext, libusb_device_handle* xHandle)
     : mContext(std::move(xContext))
     , mHandle(xHandle)
@@ -73,7 +81,7 @@ ResultType LibusbDeviceHandle::GetFirstInterface(std::unique_ptr<Interface>& xIn
             const libusb_endpoint_descriptor& endpoint = first.endpoint[i];
             pipes.push_back({endpoint.bEndpointAddress,
                 static_cast<TransferKindType>(endpoint.bmAttributes & LIBUSB_TRANSFER_TYPE_MASK),
-                endpoint.wMaxPacketSize});
+                static_cast<uint16_t>(endpoint.wMaxPacketSize & kPacketSizeMask)});
         }
         xInterface = std::make_unique<LibusbInterface>(mDevice, first.bInterfaceNumber, std::move(pipes));
     }

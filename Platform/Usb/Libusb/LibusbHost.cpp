@@ -38,11 +38,16 @@ std::vector<std::shared_ptr<Device>> LibusbHost::ListDevices(uint16_t xVendorId,
         if (libusb_get_device_descriptor(list[i], &descriptor) != LIBUSB_SUCCESS)
             continue;
         if (descriptor.idVendor == xVendorId && descriptor.idProduct == xProductId)
-            found.push_back(
+            entries.emplace_back(
+                std::make_pair(libusb_get_bus_number(list[i]), libusb_get_device_address(list[i])),
                 std::make_shared<LibusbDevice>(mContext, list[i], descriptor.idVendor, descriptor.idProduct));
     }
     if (count >= 0)
         libusb_free_device_list(list, 1);
+    std::sort(entries.begin(), entries.end(),
+        [](const EntryType& xLeft, const EntryType& xRight) { return xLeft.first < xRight.first; });
+    for (EntryType& entry : entries)
+        found.push_back(std::move(entry.second));
     return found;
 }
 

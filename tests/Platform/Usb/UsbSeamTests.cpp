@@ -142,6 +142,21 @@ TEST_F(UsbSeam, ControlRequestsCarryDataBothWaysAndLongReadsArriveWhole)
     EXPECT_EQ(Simulator::ByteVector(flash.begin(), flash.end()), mInstrument->GetFlashImage());
 }
 
+TEST_F(UsbSeam, AControlBufferLongerThanSixteenBitsIsRefusedUnsent)
+{
+    for (const uint8_t requestType : {kVendorIn, kVendorOut}) {
+        SCOPED_TRACE(int(requestType));
+        mInstrument->ClearRequestLog();
+        std::vector<unsigned char> data(65536, 0x11);
+        const TransferResultType result
+            = mInterface->ControlRequest({requestType, kReadFlash, 0, 0}, data, 0);
+        EXPECT_EQ(result.result, ResultType::BadArgument);
+        EXPECT_EQ(result.length, 0u);
+        EXPECT_EQ(mInstrument->CountRequests(kReadFlash), 0u) << "nothing was sent";
+        EXPECT_EQ(data, std::vector<unsigned char>(65536, 0x11));
+    }
+}
+
 TEST_F(UsbSeam, ATransferEndedEarlyByTheDeviceIsComplete)
 {
     ASSERT_EQ(RequestFlash(0, 100).result, ResultType::Success);

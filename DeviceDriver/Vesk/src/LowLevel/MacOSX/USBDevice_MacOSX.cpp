@@ -109,9 +109,11 @@ uint32_t HandleValue(const void* xHandle)
     return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(xHandle));
 }
 
-unsigned long Wide(uint32_t xValue)
+/// A time-out as the messages' "%ld" shows it: a long has 32 bits, so the wait without end
+/// (0xFFFFFFFF) reads -1.
+long AsLong(uint32_t xValue)
 {
-    return xValue;
+    return static_cast<int32_t>(xValue);
 }
 
 void LogComponent(const std::string& xText)
@@ -322,16 +324,16 @@ void USBDevice_MacOSX::Read(uint8_t xPipe, ByteVector& xBuffer, const USBTimeout
     const Platform::Usb::TransferResultType result = mInterfaceHandle->Read(xPipe, xBuffer, timeouts);
     const std::string error = Text(result.result);
     Log(1,
-        Format("\terr: %s - %ld bytes read with timeout %lu/%lu", error.c_str(),
-            static_cast<long>(result.length), Wide(xTimeouts.noDataTimeout),
-            Wide(xTimeouts.completionTimeout)));
+        Format("\terr: %s - %ld bytes read with timeout %ld/%ld", error.c_str(),
+            static_cast<long>(result.length), AsLong(xTimeouts.noDataTimeout),
+            AsLong(xTimeouts.completionTimeout)));
     if (result.result != ResultType::Success || result.length != expected) {
         if (xPipe != kEventPipe)
             RecoverPipe(xPipe);
         throw VeskException(kReadFailed,
-            Format("Device read failed on pipe %d: %ld of %ld bytes read with timeout %lu/%lu: %s", xPipe,
-                static_cast<long>(result.length), static_cast<long>(expected), Wide(xTimeouts.noDataTimeout),
-                Wide(xTimeouts.completionTimeout), error.c_str()),
+            Format("Device read failed on pipe %d: %ld of %ld bytes read with timeout %ld/%ld: %s", xPipe,
+                static_cast<long>(result.length), static_cast<long>(expected),
+                AsLong(xTimeouts.noDataTimeout), AsLong(xTimeouts.completionTimeout), error.c_str()),
             Here());
     }
     if (IsLoggingAvailable())
@@ -354,9 +356,9 @@ void USBDevice_MacOSX::ReadUnknownSize(
         const Platform::Usb::TransferResultType result = mInterfaceHandle->Read(xPipe, chunk, timeouts);
         const std::string error = Text(result.result);
         Log(1,
-            Format("\terr: %s - %ld bytes read with timeout %lu/%lu", error.c_str(),
-                static_cast<long>(result.length), Wide(xTimeouts.noDataTimeout),
-                Wide(xTimeouts.completionTimeout)));
+            Format("\terr: %s - %ld bytes read with timeout %ld/%ld", error.c_str(),
+                static_cast<long>(result.length), AsLong(xTimeouts.noDataTimeout),
+                AsLong(xTimeouts.completionTimeout)));
         chunk.resize(result.length);
         xChunks.push_back(std::move(chunk));
         // A short chunk or a time-out is how a scan ends; a broken transfer is no end of a scan,
@@ -364,9 +366,9 @@ void USBDevice_MacOSX::ReadUnknownSize(
         if (result.result != ResultType::Success && !IsTimeout(result.result)) {
             RecoverPipe(xPipe);
             throw VeskException(kReadFailed,
-                Format("Device read failed on pipe %d: %ld of %ld bytes read with timeout %lu/%lu: %s", xPipe,
+                Format("Device read failed on pipe %d: %ld of %ld bytes read with timeout %ld/%ld: %s", xPipe,
                     static_cast<long>(result.length), static_cast<long>(xChunkSize),
-                    Wide(xTimeouts.noDataTimeout), Wide(xTimeouts.completionTimeout), error.c_str()),
+                    AsLong(xTimeouts.noDataTimeout), AsLong(xTimeouts.completionTimeout), error.c_str()),
                 Here());
         }
         if (result.result != ResultType::Success || result.length < xChunkSize)

@@ -116,6 +116,16 @@ TEST_F(TransportLog, AReadLogsItsLengthOutcomeAndBytes)
     EXPECT_EQ(Texts(0), std::vector<std::string> {dump});
 }
 
+TEST_F(TransportLog, TheEventReadShowsItsEndlessTimeOutsAsThirtyTwoBitNumbers)
+{
+    mInstrument->InjectEvent(0x100, 2);
+    ByteVector event(8);
+    mDevice->Read(3, event, {0xFFFFFFFF, 0xFFFFFFFF});
+    EXPECT_EQ(Texts(1),
+        (std::vector<std::string> {
+            "Start read 8 bytes on pipe 3...", "\terr: no error - 8 bytes read with timeout -1/-1"}));
+}
+
 TEST_F(TransportLog, ClosingAbortsAndClearsEachPipeThenSaysSo)
 {
     mDevice->Close();
