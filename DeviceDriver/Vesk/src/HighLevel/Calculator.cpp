@@ -67,11 +67,14 @@ SpectrumVector Calculator::MapToBands(const RawVector& xPixels, const Calibratio
 {
     // Pixel by pixel over the rows keeps every band's sum in the order of k and walks the
     // row-major matrix once, in storage order.
+    // The matrix has its full shape (ReadMatrix sees to that), so its rows lie kSpectralBandCount
+    // apart in storage.
+    const double* row = &xMatrix.data()[0];
     std::array<double, kSpectralBandCount> sums {};
-    for (std::size_t k = 0; k < kSensorPixelCount; ++k) {
+    for (std::size_t k = 0; k < kSensorPixelCount; ++k, row += kSpectralBandCount) {
         const double pixel = xPixels(k);
         for (std::size_t j = 0; j < kSpectralBandCount; ++j)
-            sums[j] += pixel * xMatrix(k, j);
+            sums[j] += pixel * row[j];
     }
     SpectrumVector result;
     std::copy(sums.begin(), sums.end(), result.begin());
@@ -80,11 +83,12 @@ SpectrumVector Calculator::MapToBands(const RawVector& xPixels, const Calibratio
 
 SpectrumVector Calculator::CorrectStrayLight(const SpectrumVector& xBands, const StraylightMatrix& xMatrix)
 {
+    const double* row = &xMatrix.data()[0];
     std::array<double, kSpectralBandCount> sums {};
-    for (std::size_t i = 0; i < kSpectralBandCount; ++i) {
+    for (std::size_t i = 0; i < kSpectralBandCount; ++i, row += kSpectralBandCount) {
         const double band = xBands(i);
         for (std::size_t j = 0; j < kSpectralBandCount; ++j)
-            sums[j] += band * xMatrix(i, j);
+            sums[j] += band * row[j];
     }
     SpectrumVector result;
     std::copy(sums.begin(), sums.end(), result.begin());

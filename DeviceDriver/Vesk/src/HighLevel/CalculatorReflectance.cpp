@@ -47,16 +47,19 @@ CalculatorReflectance::CalculatorReflectance(Properties* xParent)
     mWhiteOffsets.clear();
 }
 
-void CalculatorReflectance::CheckSamples(const RawSamples_ptr& xDark, const RawSamples_ptr& xBright)
+void CalculatorReflectance::CheckSamples(const RawSamples_ptr& xDark, const RawSamples_ptr& xBright,
+    const Ostrel::Utilities::Exceptions::SourcePoint& xCaller)
 {
     if (!xDark)
-        throw VeskException(CalculatorError::NoDarkSamples, "No dark samples: null pointer", Here());
+        throw VeskException(CalculatorError::NoDarkSamples, "No dark samples: null pointer", xCaller.Text());
     if (xDark->empty())
-        throw VeskException(CalculatorError::NoDarkSamples, "No dark samples: empty vector", Here());
+        throw VeskException(CalculatorError::NoDarkSamples, "No dark samples: empty vector", xCaller.Text());
     if (!xBright)
-        throw VeskException(CalculatorError::NoBrightSamples, "No bright samples: null pointer", Here());
+        throw VeskException(
+            CalculatorError::NoBrightSamples, "No bright samples: null pointer", xCaller.Text());
     if (xBright->empty())
-        throw VeskException(CalculatorError::NoBrightSamples, "No bright samples: empty vector", Here());
+        throw VeskException(
+            CalculatorError::NoBrightSamples, "No bright samples: empty vector", xCaller.Text());
 }
 
 SpectrumVector CalculatorReflectance::Signal(
@@ -71,7 +74,7 @@ SpectrumVector CalculatorReflectance::Signal(
 
 void CalculatorReflectance::SetWhiteReferenceSpectras(RawSamples_ptr xDark, RawSamples_ptr xBright)
 {
-    CheckSamples(xDark, xBright);
+    CheckSamples(xDark, xBright, HerePoint());
     const RawVector meanDark = GetMeanSample(xDark);
 
     const std::size_t count = xBright->size();
@@ -112,7 +115,7 @@ void CalculatorReflectance::SetWhiteReferenceSpectras(RawSamples_ptr xDark, RawS
 
 std::vector<HvSpectrum> CalculatorReflectance::GetSpectras(RawSamples_ptr xDark, RawSamples_ptr xBright)
 {
-    CheckSamples(xDark, xBright);
+    CheckSamples(xDark, xBright, HerePoint());
     if (!mHasWhiteReference)
         throw VeskException(CalculatorError::WhiteReference, "No white reference: not calibrated", Here());
     const RawVector meanDark = GetMeanSample(xDark);

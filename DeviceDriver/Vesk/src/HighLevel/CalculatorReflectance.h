@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "DeviceDriver/Vesk/src/HighLevel/Calculator.h"
+#include "Utilities/Exceptions/Location.h"
 
 namespace Ostrel::DeviceDriver::Vesk::HighLevel {
 
@@ -53,7 +54,9 @@ public:
 
 private:
     SpectrumVector Signal(const RawSampleDataType& xRecord, const RawVector& xMeanDark) const;
-    static void CheckSamples(const RawSamples_ptr& xDark, const RawSamples_ptr& xBright);
+    /// The input checks of both calls, reported at xCaller, the calling operation.
+    static void CheckSamples(const RawSamples_ptr& xDark, const RawSamples_ptr& xBright,
+        const Ostrel::Utilities::Exceptions::SourcePoint& xCaller);
 
     SpectrumVector mWhiteSlopes;
     SpectrumVector mWhiteOffsets;

@@ -282,16 +282,25 @@ TEST_F(NonReflectance, SpectraNeedRecordsADarkModelAndAFullReference)
     EXPECT_FALSE(calculator.GetProperties()->HasProperty("BrightRawSamples"));
 }
 
-TEST_F(NonReflectance, SwitchedOffTheOwnSetLeavesTheCalculatorNodeVisible)
+TEST_F(NonReflectance, SwitchingOffTouchesOnlyTheOwnSet)
 {
     instrument.AddProperty<std::string>("GetRawValuesAsProperties", "yes", false);
     CalculatorNonReflectance calculator(&instrument);
     calculator.SetDarkSamples(Uniform(100), 250.0, Uniform(150), 500.0, 0.0);
     calculator.SetBrightSamples(Uniform(500), 100.0, 0.0);
     calculator.GetSpectras("EmissionReference");
+    const auto ownSetState = [] {
+        const std::string dump = Calculator::Properties::DumpToString();
+        const auto at = dump.find("CalculatorNonReflectance: ");
+        return at == std::string::npos ? std::string() : dump.substr(at + 26, 8);
+    };
+    EXPECT_EQ(ownSetState(), "enabled ");
     calculator.SetActive(false);
+    EXPECT_EQ(ownSetState(), "disabled");
+    // What the "Calculator" node published stays visible to the group.
     EXPECT_TRUE(instrument.HasProperty("DarkPixelValueDark"));
-    EXPECT_NE(Calculator::Properties::DumpToString().find("CalculatorNonReflectance"), std::string::npos);
+    calculator.SetActive(true);
+    EXPECT_EQ(ownSetState(), "enabled ");
 }
 
 } // namespace

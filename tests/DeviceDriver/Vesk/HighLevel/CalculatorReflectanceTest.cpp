@@ -140,6 +140,24 @@ TEST_F(Reflectance, InputsAreCheckedDarkBeforeBrightAndNullBeforeEmpty)
         ExpectVeskError([&] { calculator.SetWhiteReferenceSpectras(c.dark, c.bright); }, c.number, c.message);
         ExpectVeskError([&] { calculator.GetSpectras(c.dark, c.bright); }, c.number, c.message);
     }
+    // The location names the operation that was called.
+    for (const char* operation : {"SetWhiteReferenceSpectras", "GetSpectras"}) {
+        try {
+            if (std::string(operation) == "GetSpectras")
+                calculator.GetSpectras(some, none);
+            else
+                calculator.SetWhiteReferenceSpectras(some, none);
+            ADD_FAILURE() << operation;
+        } catch (const VeskException& exception) {
+            const std::string location = exception.GetLocations().front();
+            EXPECT_EQ(
+                location.rfind(std::string("Ostrel::DeviceDriver::Vesk::HighLevel::CalculatorReflectance::")
+                        + operation + "(): /src/HighLevel/CalculatorReflectance.cpp:",
+                    0),
+                0u)
+                << location;
+        }
+    }
 }
 
 TEST_F(Reflectance, SpectraBeforeAnyWhiteCalibrationAreRefused)
