@@ -15,6 +15,13 @@
 #include <cstdlib>
 #include <filesystem>
 
+// The property store keeps its registry of sets for ever, so that sets destroyed late at unload
+// still find it; once the library is gone the leak checker would count those bytes.
+extern "C" const char* __asan_default_options()
+{
+    return "detect_leaks=0";
+}
+
 namespace Ostrel::DeviceDriver::Vesk::SDK {
 namespace {
 
