@@ -94,7 +94,7 @@ TEST_F(LibraryLifetime, UnloadingWhileInUseSwitchesTheLedOffAndJoinsEveryThread)
 {
     const auto instrument = Bus::Instance().Plug();
     const std::size_t threadsBefore = ThreadCount();
-    const KeptForEver keptForEver {};
+    [[maybe_unused]] const KeptForEver keptForEver {};
     void* library = LoadAndUse(*instrument);
     ASSERT_NE(library, nullptr);
     EXPECT_GT(ThreadCount(), threadsBefore);
