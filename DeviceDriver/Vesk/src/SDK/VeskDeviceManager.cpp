@@ -93,6 +93,9 @@ InstanceHolderType& Holder()
 
 std::shared_ptr<VeskDeviceManager> VeskDeviceManager::Instance()
 {
+    // A call that comes while the library's statics are being destroyed finds no manager to make.
+    if (smHolderGone)
+        throw VeskException(DeviceError::NoDeviceConnected, "No device connected", Here());
     InstanceHolderType& holder = Holder();
     if (!holder.manager) {
         holder.manager = std::make_shared<VeskDeviceManager>();
@@ -103,6 +106,8 @@ std::shared_ptr<VeskDeviceManager> VeskDeviceManager::Instance()
 
 int32_t VeskDeviceManager::Destroy()
 {
+    if (smHolderGone)
+        return 0;
     // Moved out first, so that whatever the destruction calls finds no half-destroyed manager.
     std::shared_ptr<VeskDeviceManager> last = std::move(Holder().manager);
     last.reset();
@@ -389,8 +394,8 @@ __attribute__((destructor)) void OnLibraryUnload()
 {
     using Ostrel::DeviceDriver::Vesk::SDK::VeskDeviceManager;
     try {
-        if (Ostrel::DeviceDriver::Vesk::SDK::smHolder != nullptr
-            && !Ostrel::DeviceDriver::Vesk::SDK::smHolderGone)
+        // Only a manager that was ever made needs it; Destroy does nothing once the holder is gone.
+        if (Ostrel::DeviceDriver::Vesk::SDK::smHolder != nullptr)
             VeskDeviceManager::Destroy();
     } catch (...) {
         // Unloading goes on whatever happens.
