@@ -77,13 +77,29 @@ typedef struct VESK_RawMeasureSettingsType {
     /* In: the number of buffers in samples. Out: the number of records written; records beyond
      * the buffers are dropped. */
     uint32_t* sampleCount;
-    /* One buffer per record, each of 137 values: word i of the record, widened with zeros, at
-     * position i (0 to 5 header, 6 to 133 the 128 pixels, 134 to 136 trailer). */
+    /* *sampleCount buffers (NULL allowed when that is 0), one per record, each of 137 values: word i
+     * of the record, widened with zeros, at position i (0 to 5 header, 6 to 133 the 128 pixels, 134
+     * to 136 trailer). */
     uint32_t** samples;
 } VESK_RawMeasureSettingsType;
 
-/* Runs the operation that xKey selects on the record xData points to; any other key does nothing.
- * Returns 0 on success, else the result code of the failure (recorded like every exported call). */
+/*
+ * Runs the operation that xKey selects on the record xData points to; any other key does nothing,
+ * reads no record and returns 0. Touches no instrument of the ZENTA_ functions and no option: the
+ * slots are the tool's own, kept until the library is unloaded, "Reset" included, and nothing
+ * coordinates them with the instrument that the ZENTA_ functions connect.
+ *
+ * Returns 0 on success, else the code of the failure, recorded and reported like that of every
+ * exported function:
+ *   ZENTA_INVALID_ARGUMENT     a NULL record or sampleCount, or a NULL samples or buffer among the
+ *                              *sampleCount buffers; nothing is measured then
+ *   ZENTA_DEVICE_NOT_OPEN      a deviceNumber outside 0 to 126, a slot that holds no open
+ *                              instrument, or an instrument that cannot be opened
+ *   ZENTA_NOT_CONNECTED        no attached instrument with that USB index to open; the slot stays
+ *                              empty, so a later open tries again
+ *   ZENTA_DEVICE_COMMUNICATION_ERROR  a transfer failed, or the records do not fit the request
+ * Runs on the calling thread; a measurement blocks it until the records are in.
+ */
 ZENTA_API ZENTA_ResultType VESK_Private(VESK_Private_Key xKey, void* xData);
 
 /* NOLINTEND(modernize-use-using) */

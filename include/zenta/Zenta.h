@@ -98,8 +98,17 @@ typedef enum ZENTA_DeviceMessage {
 } ZENTA_DeviceMessage;
 
 /*
- * Error handler: called with the name of the failing exported function, its result code and the
- * message of the failure. The texts are valid only during the call.
+ * Error handler: called once for every failing exported call, with the name of that function, its
+ * result code and the message of the failure. It runs on the thread that made the failing call,
+ * before that call returns; the added handlers run first, in ascending order of their addresses,
+ * then the registered one. The texts are valid only during the call.
+ *
+ * A handler may call the library. ZENTA_GetOption of "LastError", "LastErrorText" or
+ * "LastErrorNumber" then shows the failure being reported; other calls clear or replace the last
+ * error meanwhile, but the failing call still returns its own code and leaves its own error to be
+ * read when it returns. A handler may add and remove error handlers: one removed is not called
+ * any more, one added is called in the same round if its address comes later. An exception thrown
+ * by a C++ handler is dropped.
  */
 typedef void (*ZENTA_ErrorHandler)(const char* xFunctionName, ZENTA_ResultType xResult, const char* xMessage);
 
@@ -107,74 +116,163 @@ typedef void (*ZENTA_ErrorHandler)(const char* xFunctionName, ZENTA_ResultType x
 typedef void (*ZENTA_ErrorHandlerEx)(
     const char* xFunctionName, ZENTA_ResultType xResult, const char* xMessage, void* xUserData);
 
-/* Device-message handler: called with the message and its text, valid only during the call. */
+/*
+ * Device-message handler: called with the message and its text, which is valid only during the
+ * call. It runs on one of the library's threads, never on the host's calling thread, and holds up
+ * the delivery of later messages while it runs, so it should return quickly.
+ *
+ * The registered handler runs on the thread that noticed the event (the instrument's event thread,
+ * or the thread that watches for attached instruments). From inside it, do not set "Reset" to
+ * "All" or "Zenta", and after ZENTA_MSG_DEVICE_DISCONNECTED make no call that needs the
+ * instrument: each would wait for the very thread the handler runs on.
+ *
+ * The added handlers run on the library's message thread, in ascending order of their addresses.
+ * From inside one, do not add or remove device-message handlers and do not set "Reset" to "All":
+ * each would wait for the handler to return.
+ *
+ * An exception thrown by a C++ handler is dropped.
+ */
 typedef void (*ZENTA_DeviceMessageHandler)(ZENTA_DeviceMessage xMessage, const char* xText);
 
 /* Device-message handler with the user data given when it was added. */
 typedef void (*ZENTA_DeviceMessageHandlerEx)(
     ZENTA_DeviceMessage xMessage, const char* xText, void* xUserData);
 
-/* Sets the one registered error handler (NULL removes it); returns the previous one, NULL on error. */
+/*
+ * Every function below records its failure: it sets the options "LastError", "LastErrorText" and
+ * "LastErrorNumber", calls the error handlers, and returns the value given for an error. Every call
+ * but ZENTA_GetOption of one of those three options first clears the last error. No function
+ * throws. Functions other than the three error-handler functions and VESK_Private connect the
+ * instrument when they need it; without one, those that need it fail with ZENTA_NOT_CONNECTED.
+ */
+
+/* Puts xCallback in place of the registered error handler (NULL removes it) and returns the one it
+ * replaces, NULL when there was none or on error. Touches no instrument. */
 ZENTA_API ZENTA_ErrorHandler ZENTA_RegisterErrorHandler(ZENTA_ErrorHandler xCallback);
 
-/* Sets the one registered device-message handler (NULL removes it); returns the previous one,
- * NULL on error. */
-ZENTA_API ZENTA_DeviceMessageHandler ZENTA_RegisterDeviceMessageHandler(ZENTA_DeviceMessageHandler xCallback);
-
-/* The value of option xKey as text, valid until the next call of this function; "" on error. */
-ZENTA_API const char* ZENTA_GetOption(const char* xKey);
-
-/* The number of result spectra of the last measurement; 0 on error. */
-ZENTA_API int32_t ZENTA_GetNumberOfAvailableSamples(void);
-
-/* Adds an error handler, or replaces the user data of one already added. 13 for NULL. */
+/* Adds an error handler with xUserData, or gives one already added the new user data. Returns 0,
+ * or ZENTA_INVALID_ARGUMENT for NULL (which is not recorded as an error). Touches no instrument. */
 ZENTA_API ZENTA_ResultType ZENTA_AddErrorHandler(ZENTA_ErrorHandlerEx xCallback, void* xUserData);
 
-/* Removes an added error handler; NULL removes all of them. */
+/* Removes an added error handler; NULL removes all of them. The registered handler stays. Returns
+ * 0, also when it was not added. Touches no instrument. */
 ZENTA_API ZENTA_ResultType ZENTA_RemoveErrorHandler(ZENTA_ErrorHandlerEx xCallback);
 
-/* Adds a device-message handler, or replaces the user data of one already added. 13 for NULL. */
+/* Puts xCallback in place of the registered device-message handler (NULL removes it) and returns
+ * the one it replaces, NULL on error. A handler set starts the attach messages: first one
+ * ZENTA_MSG_DEVICE_ATTACHED for each instrument already attached, then one for each newly attached.
+ * NULL ends them, for the added handlers too. */
+ZENTA_API ZENTA_DeviceMessageHandler ZENTA_RegisterDeviceMessageHandler(ZENTA_DeviceMessageHandler xCallback);
+
+/* Adds a device-message handler with xUserData, or gives one already added the new user data, and
+ * starts the message thread and the attach messages. Returns 0, or ZENTA_INVALID_ARGUMENT for NULL
+ * (which is not recorded as an error). */
 ZENTA_API ZENTA_ResultType ZENTA_AddDeviceMessageHandler(
     ZENTA_DeviceMessageHandlerEx xCallback, void* xUserData);
 
-/* Removes an added device-message handler; NULL removes all of them. */
+/* Removes an added device-message handler; NULL removes all of them. When none is left, the message
+ * thread stops, messages still waiting are dropped, and the attach messages end, for the registered
+ * handler too. Returns 0, also when it was not added. */
 ZENTA_API ZENTA_ResultType ZENTA_RemoveDeviceMessageHandler(ZENTA_DeviceMessageHandlerEx xCallback);
 
-/* 0 when an instrument is connected, connecting it when needed; else the connection's failure. */
-ZENTA_API ZENTA_ResultType ZENTA_IsConnected(void);
-
-/* ZENTA_BUTTON_PRESSED, ZENTA_BUTTON_NOT_PRESSED or ZENTA_BUTTON_WAS_PRESSED. */
-ZENTA_API ZENTA_ResultType ZENTA_ButtonPressed(void);
-
-/* One of ZENTA_POSITION_SUBSTRATE to ZENTA_POSITION_AMBIENT. */
-ZENTA_API ZENTA_ResultType ZENTA_GetSensorPosition(void);
-
-/* Calibrates the instrument for the current measurement mode; blocks until done. */
-ZENTA_API ZENTA_ResultType ZENTA_Calibrate(void);
-
-/* Measures in the current measurement mode; blocks until done. */
-ZENTA_API ZENTA_ResultType ZENTA_TriggerMeasurement(void);
-
-/* Copies the 36 values of result spectrum xIndex into xSpectrum. */
-ZENTA_API ZENTA_ResultType ZENTA_GetSpectrum(float* xSpectrum, int32_t xIndex);
-
-/* Writes the 3 colour values of sample xIndex, in the colour space of option
- * "ColorSpaceDescription.Type". */
-ZENTA_API ZENTA_ResultType ZENTA_GetTriStimulus(float* xTristimulus, int32_t xIndex);
-
-/* Writes the 4 densities of sample xIndex and the index of the automatic channel. */
-ZENTA_API ZENTA_ResultType ZENTA_GetDensities(float* xDensities, int32_t* xAutoDensityIndex, int32_t xIndex);
-
-/* Writes the density of sample xIndex. */
-ZENTA_API ZENTA_ResultType ZENTA_GetDensity(float* xDensity, int32_t xIndex);
-
-/* Sets the substrate (paper white) from a spectrum of 36 values. */
-ZENTA_API ZENTA_ResultType ZENTA_SetSubstrate(const float* xSpectrum);
-
-/* Sets option xKey to the text xValue. */
+/*
+ * Sets option xKey to the text xValue. Neither may be NULL, and xKey not empty (an empty value is
+ * fine). Returns 0, or for example ZENTA_INVALID_ARGUMENT for a key that no set holds, a read-only
+ * option or an unknown measurement mode. A global option is set in the global options when no
+ * instrument can be connected; otherwise the instrument's options are searched first, and keys
+ * that only an instrument has fail with ZENTA_NOT_CONNECTED without one.
+ *
+ * "Reset" = "All" ends the instrument's connection and the library's threads (the LED goes off)
+ * and puts the global options back to their defaults at the next call; the error handlers and the
+ * last error stay. "Reset" = "Zenta" drops only the connected instrument, which is connected anew,
+ * uncalibrated, at the next call that needs it. "Say" blinks the text in Morse code on the LED (capital
+ * letters, digits and . , ? : - @; any other character is a pause) and returns when done, 1 to 6
+ * seconds per character.
+ */
 ZENTA_API ZENTA_ResultType ZENTA_SetOption(const char* xKey, const char* xValue);
 
-/* Sets the reference chart line: xLineSize floats, 3 per patch (Lab, RGB) or 4 (CMYK). */
+/*
+ * The value of option xKey as text. The text belongs to the library and stays valid until the next
+ * call of this function. Returns "" on error; read "LastError" afterwards to tell an error from an
+ * empty value. Reading "LastError", "LastErrorText" or "LastErrorNumber" gives the error of the call
+ * before and changes nothing. Reading a global option connects the instrument when one is attached,
+ * and the instrument's options then answer first.
+ */
+ZENTA_API const char* ZENTA_GetOption(const char* xKey);
+
+/* 0 when an instrument is connected, connecting the first attached one when needed; else the code of
+ * the connection's failure: ZENTA_NOT_CONNECTED without an instrument, ZENTA_DEVICE_NOT_OPEN when it
+ * cannot be opened, ZENTA_INVALID_DEVICE_DATA for calibration data that are damaged or not its own. */
+ZENTA_API ZENTA_ResultType ZENTA_IsConnected(void);
+
+/* Whether the button was pressed since the last query: ZENTA_BUTTON_PRESSED or
+ * ZENTA_BUTTON_NOT_PRESSED. With option "UseAdvancedButtonPressMode" other than "no" it asks the
+ * instrument: ZENTA_BUTTON_PRESSED while it is held down, ZENTA_BUTTON_WAS_PRESSED once after a
+ * press that has ended. Each query forgets the press it reports. */
+ZENTA_API ZENTA_ResultType ZENTA_ButtonPressed(void);
+
+/* Where the sensor head stands: ZENTA_POSITION_SUBSTRATE, ZENTA_POSITION_WHITE_TILE,
+ * ZENTA_POSITION_AMBIENT or ZENTA_POSITION_PROJECTOR; asks the instrument. */
+ZENTA_API ZENTA_ResultType ZENTA_GetSensorPosition(void);
+
+/* Calibrates for the option "MeasurementMode"; blocks until done. Fails with
+ * ZENTA_NO_MEASUREMENT_MODE without a mode, ZENTA_WRONG_SENSOR_POSITION when the head is not where
+ * the calibration needs it, ZENTA_OTHER_ERROR when the head was turned meanwhile. */
+ZENTA_API ZENTA_ResultType ZENTA_Calibrate(void);
+
+/* Measures in the option "MeasurementMode" and keeps the samples until the next measurement or mode
+ * change; blocks until done. Fails with ZENTA_NO_MEASUREMENT_MODE, ZENTA_NOT_CALIBRATED (also when
+ * the calibration has expired), ZENTA_WRONG_SENSOR_POSITION, and in scans with
+ * ZENTA_STRIP_RECOGNITION_FAILED, ZENTA_CHART_CORRELATION_FAILED or ZENTA_NO_REFERENCE_DATA. When
+ * the head was turned meanwhile it fails with ZENTA_OTHER_ERROR, and the samples stay readable. */
+ZENTA_API ZENTA_ResultType ZENTA_TriggerMeasurement(void);
+
+/* The number of samples of the last measurement; 0 on error, ZENTA_DATA_NOT_AVAILABLE before any. */
+ZENTA_API int32_t ZENTA_GetNumberOfAvailableSamples(void);
+
+/*
+ * The result getters below take the index of a sample, 0 to ZENTA_GetNumberOfAvailableSamples() - 1,
+ * and write to a buffer of the host of the size given; the size is not checked. A NULL buffer fails
+ * with ZENTA_INVALID_ARGUMENT, an index outside the samples with ZENTA_DATA_NOT_AVAILABLE; nothing is
+ * written then. Colour values and densities follow the options "Colorimetric.Illumination",
+ * "Colorimetric.Observer", "Colorimetric.WhiteBase", "Colorimetric.DensityStandard",
+ * "Colorimetric.DensityFilterMode" and "ColorSpaceDescription.Type" at the time of the call.
+ */
+
+/* Writes the 36 values of the spectrum of sample xIndex, 380 to 730 nm in 10 nm steps, to
+ * xSpectrum[0..35]. */
+ZENTA_API ZENTA_ResultType ZENTA_GetSpectrum(float* xSpectrum, int32_t xIndex);
+
+/* Writes 3 colour values of sample xIndex to xTristimulus[0..2], in the colour space of option
+ * "ColorSpaceDescription.Type" (CIELab: L*, a*, b*). */
+ZENTA_API ZENTA_ResultType ZENTA_GetTriStimulus(float* xTristimulus, int32_t xIndex);
+
+/* Writes the cyan, magenta, yellow and black densities of sample xIndex to xDensities[0..3], and,
+ * unless xAutoDensityIndex is NULL, the position among them of the channel that the automatic choice
+ * takes (-1 for none) to *xAutoDensityIndex. With the white base "Paper" or "Automatic" it needs a
+ * substrate: ZENTA_NO_SUBSTRATE without one. A channel that fails leaves it and the later ones
+ * unwritten. */
+ZENTA_API ZENTA_ResultType ZENTA_GetDensities(float* xDensities, int32_t* xAutoDensityIndex, int32_t xIndex);
+
+/* Writes the density of sample xIndex in the channel of option "Colorimetric.DensityFilterMode" to
+ * *xDensity. With the white base "Paper" or "Automatic" it needs a substrate: ZENTA_NO_SUBSTRATE
+ * without one. */
+ZENTA_API ZENTA_ResultType ZENTA_GetDensity(float* xDensity, int32_t xIndex);
+
+/* Sets the substrate (the paper white of relative densities) from the 36 values of a spectrum,
+ * xSpectrum[0..35], 380 to 730 nm; NULL fails with ZENTA_INVALID_ARGUMENT. It stays set while the
+ * library is loaded, across "Reset" and new connections. */
+ZENTA_API ZENTA_ResultType ZENTA_SetSubstrate(const float* xSpectrum);
+
+/*
+ * Sets the reference chart line that correlated scans align their patches with: xLineSize patches
+ * (not floats), 0 to the option "ChartCorrelationMaxPatches" (100 unless set), each of 3 floats
+ * (option "ReferenceChartColorSpace" "ReferenceChartLab": L*, a*, b*; "ReferenceChartRGB": R, G, B
+ * from 0 to 255) or 4 ("ReferenceChartCMYK": C, M, Y, K from 0 to 100), so xLineSize times 3 or 4
+ * floats in all. The line is copied before the call returns. 0 patches clears it; the pointer may
+ * then be NULL. Needs a reflectance mode with the option "Recognition" = "RecognitionCorrelation";
+ * otherwise, and for a size out of range or a NULL line, ZENTA_INVALID_ARGUMENT.
+ */
 ZENTA_API ZENTA_ResultType ZENTA_SetReferenceChartLine(const float* xReferenceChartLine, int32_t xLineSize);
 
 /* NOLINTEND(modernize-use-using) */

@@ -21,7 +21,7 @@ namespace Ostrel::DeviceDriver::Vesk::LowLevel {
 class USBDevice;
 using USBDevice_ptr = std::shared_ptr<USBDevice>;
 
-class USBDevice : public Utilities::Logging::Loggable {
+class USBDevice : public ::Ostrel::Utilities::Logging::Loggable {
 public:
     /// A new, closed transport for the instruments with these ids. Touches no hardware.
     static USBDevice_ptr Create(int32_t xVendorId, int32_t xProductId);

@@ -19,7 +19,7 @@ namespace Ostrel::DeviceDriver::Vesk::LowLevel {
 class USBNotification;
 using USBNotification_ptr = std::shared_ptr<USBNotification>;
 
-class USBNotification : public Utilities::Logging::Loggable {
+class USBNotification : public ::Ostrel::Utilities::Logging::Loggable {
 public:
     /// Text, value and event code of one event; the device-event thread uses the same type.
     using CallbackType = std::function<void(const std::string&, uint32_t, uint32_t)>;

@@ -20,6 +20,9 @@ public:
     /// Keeps the bytes as received, whatever their number; the checks come with use.
     explicit ChipID(const ByteVector& xBytes);
 
+    /// The bytes as received.
+    const ByteVector& GetBytes() const { return mBytes; }
+
     /// Whether byte 7 is the 1-Wire CRC-8 of bytes 0 to 6. Throws VeskException 0x1203 when the id does
     /// not have 8 bytes or all of them are zero; a failing CRC is not an error, it gives false.
     bool IsValid() const;

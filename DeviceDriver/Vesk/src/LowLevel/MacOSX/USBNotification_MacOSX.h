@@ -42,7 +42,7 @@ private:
     const int32_t mProductId;
     std::atomic<bool> mAlive {true};
     CallbackType mCallback;
-    Utilities::Tools::ReadWriteMutex mMutex;
+    ::Ostrel::Utilities::Tools::ReadWriteMutex mMutex;
 
     // A callback stored from inside the callback waits here until the callback has returned and
     // the read lock is free again.

@@ -20,7 +20,7 @@ std::string ByteList(const ByteVector& xBytes);
 std::string ByteDump(const ByteVector& xBytes);
 
 /// Sends component messages at level 2 under one category.
-class ComponentLogger : public Utilities::Logging::Loggable {
+class ComponentLogger : public ::Ostrel::Utilities::Logging::Loggable {
 public:
     explicit ComponentLogger(const std::string& xCategory)
         : Loggable(xCategory)

@@ -1,0 +1,187 @@
+#pragma once
+// The one frame of every exported C function: it traces the call under "Vesk.SDK.Interface", clears
+// the last error, runs the body, and turns whatever the body throws into a recorded error, calls of
+// the host's error handlers and the function's value after an error. No exception leaves it.
+//
+//     ZENTA_ResultType ZENTA_GetSpectrum(float* xSpectrum, int32_t xIndex)
+//     {
+//         return ExportedCall("ZENTA_GetSpectrum", Out("xSpectrum", xSpectrum, kBandCount),
+//             In("xIndex", xIndex))
+//             .Run([&] { return ...->GetSpectrum(xSpectrum, xIndex); });
+//     }
+//
+// Inputs are traced when the frame is made, outputs when it goes, with what their buffers hold then;
+// the return value is traced by Run. Write the frame as a temporary of the return statement, so that
+// the output lines come after the body. The traced variables must be the function's own parameters:
+// the trace reads them when it writes.
+//
+// The value after an error follows the result type: the recorded public code for ZENTA_ResultType,
+// "" for text, NULL for a handler, 0 for a count.
+//
+// Threads: a frame belongs to the one call on the calling thread.
+
+#include "DeviceDriver/Vesk/src/Utilities/InterfaceLogger.h"
+
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+#include "DeviceDriver/Vesk/src/SDK/ErrorHandler.h"
+#include "zenta/Zenta.h"
+
+namespace Ostrel::DeviceDriver::Vesk::SDK {
+
+/// One traced argument: its name, whether it is traced on entry or at the end, and its parameter,
+/// empty when it could not be made (that line is then missing; the call goes on).
+struct TracedArgument {
+    const char* name;
+    Utilities::InterfaceLogger::DirectionType direction;
+    std::shared_ptr<Utilities::FunctionParameterBase> parameter;
+};
+
+/// An input, traced on entry.
+template <typename T> TracedArgument In(const char* xName, const T& xVariable) noexcept
+{
+    try {
+        return {xName, Utilities::InterfaceLogger::In, Utilities::MakeFunctionParameter(xVariable)};
+    } catch (...) {
+        return {xName, Utilities::InterfaceLogger::In, nullptr};
+    }
+}
+
+/// An input array of which xCount values are traced on entry.
+template <typename T> TracedArgument In(const char* xName, const T& xVariable, uint32_t xCount) noexcept
+{
+    try {
+        return {xName, Utilities::InterfaceLogger::In, Utilities::MakeFunctionParameter(xVariable, xCount)};
+    } catch (...) {
+        return {xName, Utilities::InterfaceLogger::In, nullptr};
+    }
+}
+
+/// The first value of an input array that holds xCount values, traced on entry; nothing of an empty
+/// array, whose pointer need not point at anything.
+template <typename T> TracedArgument InFirstOf(const char* xName, const T& xVariable, int32_t xCount) noexcept
+{
+    return In(xName, xVariable, xCount > 0 ? 1U : 0U);
+}
+
+/// An output array of which xCount values are traced when the call ends.
+template <typename T> TracedArgument Out(const char* xName, const T& xVariable, uint32_t xCount) noexcept
+{
+    try {
+        return {xName, Utilities::InterfaceLogger::Out, Utilities::MakeFunctionParameter(xVariable, xCount)};
+    } catch (...) {
+        return {xName, Utilities::InterfaceLogger::Out, nullptr};
+    }
+}
+
+/// The text that an exported function returns after an error; it never points into a buffer that a
+/// later call changes.
+inline constexpr const char* kTextAfterError = "";
+
+class ExportedCall {
+public:
+    /// Starts the trace of xFunctionName (the exported name) and traces the arguments in their order.
+    template <typename... Arguments>
+    explicit ExportedCall(const char* xFunctionName, const Arguments&... xArguments) noexcept
+        : mFunctionName(xFunctionName)
+    {
+        try {
+            mLogger.emplace(kInterfaceCategory, xFunctionName);
+        } catch (...) {
+            return; // no trace at all, but the call goes on
+        }
+        (Trace(xArguments), ...);
+    }
+
+    ExportedCall(const ExportedCall&) = delete;
+    ExportedCall& operator=(const ExportedCall&) = delete;
+
+    /// Clears the last error, runs xBody and returns its value, traced. A failure of the body, or of
+    /// tracing its value, is recorded and reported; the value after the error is returned, traced if
+    /// that can be done.
+    template <typename Body> auto Run(Body&& xBody) noexcept -> std::decay_t<std::invoke_result_t<Body&>>
+    {
+        using Result = std::decay_t<std::invoke_result_t<Body&>>;
+        ZENTA_ResultType code = ZENTA_UNKNOWN_ERROR;
+        try {
+            ErrorHandler::Instance()->ClearLastError();
+            const Result value = xBody();
+            LeaveWith(value);
+            return value;
+        } catch (const VeskException& xException) {
+            code = OnVeskException(xException);
+        } catch (const std::exception& xException) {
+            code = OnStdException(xException);
+        } catch (...) {
+            code = OnUnknownException();
+        }
+        return AfterError<Result>(code);
+    }
+
+    /// As Run, for a body that clears the last error itself, when it should; a failure to trace the
+    /// value of a successful body loses only that line.
+    template <typename Body>
+    auto RunClearingItself(Body&& xBody) noexcept -> std::decay_t<std::invoke_result_t<Body&>>
+    {
+        using Result = std::decay_t<std::invoke_result_t<Body&>>;
+        ZENTA_ResultType code = ZENTA_UNKNOWN_ERROR;
+        try {
+            const Result value = xBody();
+            LeaveQuietlyWith(value);
+            return value;
+        } catch (const VeskException& xException) {
+            code = OnVeskException(xException);
+        } catch (const std::exception& xException) {
+            code = OnStdException(xException);
+        } catch (...) {
+            code = OnUnknownException();
+        }
+        return AfterError<Result>(code);
+    }
+
+private:
+    static constexpr const char* kInterfaceCategory = "Vesk.SDK.Interface";
+
+    void Trace(const TracedArgument& xArgument) noexcept;
+
+    template <typename Result> void LeaveWith(const Result& xValue)
+    {
+        if (mLogger)
+            Utilities::LogReturnValue(*mLogger, xValue);
+    }
+
+    template <typename Result> void LeaveQuietlyWith(const Result& xValue) noexcept
+    {
+        try {
+            LeaveWith(xValue);
+        } catch (...) {
+            // Only the line is lost.
+        }
+    }
+
+    template <typename Result> Result AfterError(ZENTA_ResultType xCode) noexcept
+    {
+        Result value {};
+        if constexpr (std::is_same_v<Result, ZENTA_ResultType>)
+            value = xCode;
+        else if constexpr (std::is_same_v<Result, const char*>)
+            value = kTextAfterError;
+        LeaveQuietlyWith(value);
+        return value;
+    }
+
+    // Hand the exception to the error state; each gives the code of what it recorded and never throws.
+    ZENTA_ResultType OnVeskException(const VeskException& xException) noexcept;
+    ZENTA_ResultType OnStdException(const std::exception& xException) noexcept;
+    ZENTA_ResultType OnUnknownException() noexcept;
+
+    const char* mFunctionName;
+    std::optional<Utilities::InterfaceLogger> mLogger;
+};
+
+} // namespace Ostrel::DeviceDriver::Vesk::SDK

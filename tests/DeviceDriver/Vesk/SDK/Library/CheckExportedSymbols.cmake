@@ -1,0 +1,23 @@
+# Fails unless the dynamic symbols that LIBRARY defines are among ALLOWED and include every one of
+# REQUIRED. Run as: cmake -DNM=... -DLIBRARY=... -DALLOWED=a;b -DREQUIRED=a -P CheckExportedSymbols.cmake
+execute_process(COMMAND ${NM} -D --defined-only --format=posix ${LIBRARY}
+    OUTPUT_VARIABLE listing RESULT_VARIABLE failed)
+if(failed)
+    message(FATAL_ERROR "${NM} failed on ${LIBRARY}")
+endif()
+string(REPLACE "\n" ";" lines "${listing}")
+set(defined)
+foreach(line IN LISTS lines)
+    if(line MATCHES "^([^ ]+) ")
+        list(APPEND defined ${CMAKE_MATCH_1})
+    endif()
+endforeach()
+set(unexpected ${defined})
+list(REMOVE_ITEM unexpected ${ALLOWED})
+set(missing ${REQUIRED})
+list(REMOVE_ITEM missing ${defined})
+if(unexpected OR missing)
+    message(FATAL_ERROR "exported but not allowed: ${unexpected}\nmissing: ${missing}")
+endif()
+list(LENGTH defined count)
+message(STATUS "${count} symbols, all of the C interface")
