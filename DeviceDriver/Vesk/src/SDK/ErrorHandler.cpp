@@ -103,11 +103,16 @@ ZENTA_ResultType ErrorHandler::RemoveHandler(ZENTA_ErrorHandlerEx xHandler)
 
 void ErrorHandler::ClearLastError()
 {
+    // Every exported call starts here; when nothing was recorded since the last clear, the published
+    // options already say so.
+    if (mClearPublished)
+        return;
     SetLastError(kNoError, "");
 }
 
 void ErrorHandler::SetLastError(int32_t xNumber, const std::string& xText)
 {
+    mClearPublished = false;
     mLastErrorNumber = xNumber;
     mLastErrorText = xText;
     const ZENTA_ResultType code = TranslateErrorNumber(xNumber);
@@ -117,6 +122,7 @@ void ErrorHandler::SetLastError(int32_t xNumber, const std::string& xText)
     global->AddProperty<std::string>(kLastErrorKey, DecimalText(code), true);
     global->AddProperty<std::string>(kLastErrorTextKey, xText, true);
     global->AddProperty<std::string>(kLastErrorNumberKey, DecimalText(xNumber), true);
+    mClearPublished = xNumber == kNoError && xText.empty();
 }
 
 ZENTA_ResultType ErrorHandler::OnVeskException(

@@ -94,6 +94,8 @@ private:
     template <typename Change> void ChangeAddedHandlers(Change&& xChange);
 
     int32_t mLastErrorNumber = 0;
+    // The options show "no error", published by this state and not replaced since.
+    bool mClearPublished = false;
     std::string mLastErrorText;
     std::string mFunctionName;
     std::string mHandlerMessage;

@@ -142,6 +142,16 @@ TEST_F(OptionRoutingTest, MissingKeyOrValueIsRefusedAsInvalidArgument)
     EXPECT_EQ(FakeManager::smCreated, 0) << "a refused key reaches no manager";
 }
 
+TEST_F(OptionRoutingTest, VeryFirstReadOfLastErrorFindsNoErrorStateAndAsksTheDevice)
+{
+    // CTest runs each test in a process of its own; run with the others, the error state exists.
+    if (Properties::GetGlobalProperties()->HasProperty("LastError"))
+        GTEST_SKIP() << "not the first exported call of this process";
+    EXPECT_STREQ(GetOption("LastError"), "");
+    EXPECT_STREQ(GetOption("LastError"), "2");
+    EXPECT_STREQ(GetOption("LastErrorNumber"), "12417");
+}
+
 TEST_F(OptionRoutingTest, GlobalKeyIsAnsweredByTheDeviceWhenOneConnectsElseByTheGlobalSet)
 {
     EXPECT_STREQ(GetOption(kGlobalKey), "global");
