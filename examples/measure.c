@@ -40,14 +40,15 @@ static const float kChart[][3] = {
     {34.07F, 24.78F, -66.26F},
     {29.41F, 0.00F, 0.00F},
 };
-static const char* const kChartNames[] = {"light grey", "cyan", "magenta", "yellow", "red", "green", "blue",
-    "dark grey"};
+static const char* const kChartNames[]
+    = {"light grey", "cyan", "magenta", "yellow", "red", "green", "blue", "dark grey"};
 enum { kChartPatches = sizeof kChart / sizeof kChart[0] };
 
 /* The message of the last failure, as the library's error handler reported it. */
 static char gLastMessage[512];
 
-static void OnError(const char* xFunctionName, ZENTA_ResultType xResult, const char* xMessage, void* xUserData)
+static void OnError(
+    const char* xFunctionName, ZENTA_ResultType xResult, const char* xMessage, void* xUserData)
 {
     (void)xFunctionName;
     (void)xResult;
@@ -103,13 +104,17 @@ static const char* PositionName(ZENTA_ResultType xPosition)
 static int AwaitOperator(ZENTA_ResultType xPosition, const char* xPrompt)
 {
     long waited = 0;
-    printf("\n>> %s Head: %s. Press the button when ready.\n", xPrompt, PositionName(xPosition));
-    /* A press from before the prompt does not count. */
+    /* A press from before the prompt does not count, and a head that cannot be read ends the wait
+     * before the operator is asked for anything. */
+    ZENTA_ResultType position = ZENTA_GetSensorPosition();
     (void)ZENTA_ButtonPressed();
+    if (position < ZENTA_POSITION_SUBSTRATE || position > ZENTA_POSITION_AMBIENT)
+        return Succeeded(position, "reading the head's position");
+    printf("\n>> %s Head: %s. Press the button when ready.\n", xPrompt, PositionName(xPosition));
     for (; waited < kWaitLimitMs; waited += kPollMs) {
         ZENTA_ResultType button = ZENTA_ButtonPressed();
         if (button == ZENTA_BUTTON_PRESSED || button == ZENTA_BUTTON_WAS_PRESSED) {
-            ZENTA_ResultType position = ZENTA_GetSensorPosition();
+            position = ZENTA_GetSensorPosition();
             if (position == xPosition)
                 return 1;
             if (position >= ZENTA_POSITION_SUBSTRATE && position <= ZENTA_POSITION_AMBIENT)
@@ -128,9 +133,12 @@ static int AwaitOperator(ZENTA_ResultType xPosition, const char* xPrompt)
 
 static int Calibrate(const char* xMode)
 {
-    return SetOption("MeasurementMode", xMode)
-        && AwaitOperator(ZENTA_POSITION_WHITE_TILE, "Calibration: put the instrument on its white tile.")
-        && Succeeded(ZENTA_Calibrate(), "calibration") && printf("   calibrated for %s\n", xMode) > 0;
+    if (!SetOption("MeasurementMode", xMode)
+        || !AwaitOperator(ZENTA_POSITION_WHITE_TILE, "Calibration: put the instrument on its white tile.")
+        || !Succeeded(ZENTA_Calibrate(), "calibration"))
+        return 0;
+    printf("   calibrated for %s\n", xMode);
+    return 1;
 }
 
 static void PrintSpectrum(const float* xSpectrum)
@@ -159,9 +167,9 @@ static int ReadPatch(void)
         || !Succeeded(ZENTA_GetDensities(densities, &automatic, 0), "reading the densities"))
         return 0;
     printf("   Patch  L* %6.2f  a* %6.2f  b* %6.2f   (D50, 2 degree)\n", lab[0], lab[1], lab[2]);
-    printf("   Densities (%s)  C %.2f  M %.2f  Y %.2f  K %.2f   auto: %s\n", ZENTA_GetOption("Colorimetric.DensityStandard"),
-        densities[0], densities[1], densities[2], densities[3],
-        automatic >= 0 && automatic < 4 ? channels[automatic] : "none");
+    printf("   Densities (%s)  C %.2f  M %.2f  Y %.2f  K %.2f   auto: %s\n",
+        ZENTA_GetOption("Colorimetric.DensityStandard"), densities[0], densities[1], densities[2],
+        densities[3], automatic >= 0 && automatic < 4 ? channels[automatic] : "none");
     printf("   Reflectance\n");
     PrintSpectrum(spectrum);
     return 1;
@@ -172,7 +180,8 @@ static int ScanStrip(void)
     int32_t patches;
     int32_t i;
     float worst = 0.0F;
-    if (!SetOption("MeasurementMode", "ScanningReflectance") || !SetOption("Recognition", "RecognitionCorrelation")
+    if (!SetOption("MeasurementMode", "ScanningReflectance")
+        || !SetOption("Recognition", "RecognitionCorrelation")
         || !SetOption("ReferenceChartColorSpace", "ReferenceChartLab")
         || !Succeeded(ZENTA_SetReferenceChartLine(&kChart[0][0], kChartPatches), "setting the chart")
         || !AwaitOperator(ZENTA_POSITION_SUBSTRATE,
@@ -193,7 +202,8 @@ static int ScanStrip(void)
         db = lab[2] - kChart[i][2];
         dE = (float)sqrt(dL * dL + da * da + db * db);
         worst = dE > worst ? dE : worst;
-        printf("   %-2d %-11s %7.2f %7.2f %7.2f   %5.2f\n", (int)i + 1, kChartNames[i], lab[0], lab[1], lab[2], dE);
+        printf("   %-2d %-11s %7.2f %7.2f %7.2f   %5.2f\n", (int)i + 1, kChartNames[i], lab[0], lab[1],
+            lab[2], dE);
     }
     printf("   largest difference to the chart: dE76 %.2f\n", worst);
     return 1;
@@ -226,11 +236,13 @@ int main(void)
             gLastMessage);
         return kExitNoInstrument;
     }
-    printf("Zenta %s, instrument %s\n", ZENTA_GetOption("SDKVersion"), ZENTA_GetOption("SerialNumber"));
+    /* Each text of ZENTA_GetOption lasts only until its next call. */
+    printf("Library     Zenta %s\n", ZENTA_GetOption("SDKVersion"));
+    printf("Instrument  %s\n", ZENTA_GetOption("SerialNumber"));
 
     ok = Calibrate("SingleReflectance") && ReadPatch() && ScanStrip()
-        && ReadLight("SingleEmission", ZENTA_POSITION_SUBSTRATE, "Display: hold the instrument flat on the screen.",
-            "Display")
+        && ReadLight("SingleEmission", ZENTA_POSITION_SUBSTRATE,
+            "Display: hold the instrument flat on the screen.", "Display")
         && ReadLight("SingleAmbientLight", ZENTA_POSITION_AMBIENT,
             "Ambient light: hold the instrument where the light is to be measured.", "Ambient");
     printf(ok ? "\nAll measurements done.\n" : "\nStopped.\n");

@@ -30,7 +30,9 @@ template <typename Curve> Simulator::BandArray Sample(Curve xCurve)
 /// Rises from kInkFloor to xTop around xEdgeNm over about xWidthNm (falls for a negative width).
 auto Edge(double xEdgeNm, double xWidthNm, double xTop)
 {
-    return [=](double xNm) { return kInkFloor + (xTop - kInkFloor) / (1.0 + std::exp(-(xNm - xEdgeNm) / xWidthNm)); };
+    return [=](double xNm) {
+        return kInkFloor + (xTop - kInkFloor) / (1.0 + std::exp(-(xNm - xEdgeNm) / xWidthNm));
+    };
 }
 
 /// xTop with a dip (xDepth below it) or, for a negative depth, a band centred on xCentreNm.

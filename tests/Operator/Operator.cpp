@@ -105,7 +105,8 @@ void Act(Simulator::Instrument& xInstrument, const std::string& xLine)
     const std::string step = xLine.substr(std::strlen(kPromptMark), colon - std::strlen(kPromptMark));
     xInstrument.RotateHead(found->second);
     const std::string laid = LayScene(xInstrument, step);
-    std::printf("   [operator] turns the head to the %s, %spresses the button\n", position.c_str(), laid.c_str());
+    std::printf(
+        "   [operator] turns the head to the %s, %spresses the button\n", position.c_str(), laid.c_str());
     std::fflush(stdout);
     xInstrument.PressButton();
     xInstrument.ReleaseButton();
