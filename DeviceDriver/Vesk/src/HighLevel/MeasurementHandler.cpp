@@ -6,6 +6,7 @@
 #include "DeviceDriver/Vesk/src/Utilities/VeskException.h"
 #include "Utilities/Exceptions/Location.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <limits>
@@ -36,15 +37,20 @@ int32_t Now()
 
 } // namespace
 
+uint32_t CeilToCount(double xValue)
+{
+    const double count = std::ceil(xValue);
+    // Written so that a value that is not a number also gives 0.
+    if (!(count > 0.0))
+        return 0;
+    if (count >= static_cast<double>(std::numeric_limits<uint32_t>::max()))
+        return std::numeric_limits<uint32_t>::max();
+    return static_cast<uint32_t>(count);
+}
+
 uint32_t TimeToTicks(double xTime, double xTickDuration)
 {
-    const double ticks = std::ceil(xTime / (xTickDuration / kMicrosecondsPerMillisecond));
-    // Written so that a time that is not a number also gives no ticks.
-    if (!(ticks > 0.0))
-        return 0;
-    if (ticks >= static_cast<double>(std::numeric_limits<uint32_t>::max()))
-        return std::numeric_limits<uint32_t>::max();
-    return static_cast<uint32_t>(ticks);
+    return CeilToCount(xTime / (xTickDuration / kMicrosecondsPerMillisecond));
 }
 
 double RoundToTicks(double xTime, double xTickDuration)
@@ -111,6 +117,14 @@ int32_t MeasurementHandler::GetTimeUntilCalibrationExpire() const
     return static_cast<int32_t>(left);
 }
 
+uint16_t MeasurementHandler::HighestPixel(const RawSampleDataType& xRecord)
+{
+    uint16_t highest = 0;
+    for (std::size_t pixel = 0; pixel < kSensorPixelCount; ++pixel)
+        highest = std::max(highest, xRecord.GetWord(RawSampleDataType::kFirstPixelWord + pixel));
+    return highest;
+}
+
 const char* MeasurementHandler::SensorPositionName(SensorPositionType xPosition)
 {
     switch (xPosition) {
@@ -175,6 +189,12 @@ std::vector<HvSpectrum> MeasurementHandler::AverageSpectra(const std::vector<HvS
         means[band] = sum / static_cast<float>(xSpectra.size());
     }
     return {HvSpectrum(means)};
+}
+
+void MeasurementHandler::CountMeasurement()
+{
+    const int32_t count = mProperties->GetValue<int32_t>(Keys::MeasureCount);
+    mProperties->AddProperty<int32_t>(Keys::MeasureCount, count + 1, true);
 }
 
 double MeasurementHandler::RoundIntegrationTime(double xTime) const

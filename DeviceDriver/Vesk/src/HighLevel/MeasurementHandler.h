@@ -24,6 +24,9 @@
 
 namespace Ostrel::DeviceDriver::Vesk::HighLevel {
 
+/// ceil(xValue) as a count: 0 for a value that is not above 0 (or not a number), at most 4294967295.
+uint32_t CeilToCount(double xValue);
+
 /// The number of whole ticks that last at least xTime milliseconds, one tick lasting
 /// xTickDuration / 1000 ms: ceil(xTime / tick), 0 for a time that is not above 0 (or not a number),
 /// at most 4294967295.
@@ -94,10 +97,16 @@ protected:
     /// mean of no spectra is a spectrum of NaN: the handlers never ask for it.
     static std::vector<Varlum::HvSpectrum> AverageSpectra(const std::vector<Varlum::HvSpectrum>& xSpectra);
 
+    /// Raises "MeasureCount" by one (a measurement got as far as its records).
+    void CountMeasurement();
+
     /// The time base, on the instrument's present "TickDuration"; see the free functions.
     double RoundIntegrationTime(double xTime) const;
     double TicksToTime(uint32_t xTicks) const;
     uint32_t TimeToTicks(double xTime) const;
+
+    /// The highest of the 128 pixel words of xRecord.
+    static uint16_t HighestPixel(const RawSampleDataType& xRecord);
 
     /// The name of a head position as the instrument reports it, or null for none of the four.
     static const char* SensorPositionName(SensorPositionType xPosition);

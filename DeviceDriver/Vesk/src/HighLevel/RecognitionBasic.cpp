@@ -7,6 +7,7 @@
 #include "Varlum/VarlumService.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -51,6 +52,47 @@ HvMeasureConditions RecognitionConditions()
     conditions.SetMeasureCondition(V::DeltaEFormulaKey, V::DeltaEFormula2000);
     conditions.SetMeasureCondition(V::AbsoluteOrDeltaVectorKey, V::AbsoluteVectorValue);
     return conditions;
+}
+
+// Four single-precision lanes, each an ordinary IEEE float addition.
+typedef float FloatLanes __attribute__((vector_size(16)));
+constexpr size_t kLanes = 4;
+// Windows summed together: enough independent sums to keep the adder busy.
+constexpr size_t kWindowsAtOnce = 4 * kLanes;
+
+FloatLanes LoadLanes(const float* xValues)
+{
+    FloatLanes lanes;
+    std::memcpy(&lanes, xValues, sizeof(lanes));
+    return lanes;
+}
+
+// xSums[c] = xValues[c] + xValues[c + 1] + ... + xValues[c + xWindow - 1], added in this order in
+// single precision for every c below xCount. Windows overlap, but float sums cannot be reused
+// without changing their rounding, so each is summed whole; many at a time, each in its own order.
+void SumWindows(const float* xValues, size_t xWindow, size_t xCount, float* xSums)
+{
+    size_t c = 0;
+    for (; c + kWindowsAtOnce <= xCount; c += kWindowsAtOnce) {
+        FloatLanes s0 = {}, s1 = {}, s2 = {}, s3 = {};
+        for (size_t j = 0; j < xWindow; ++j) {
+            const float* values = xValues + c + j;
+            s0 += LoadLanes(values);
+            s1 += LoadLanes(values + kLanes);
+            s2 += LoadLanes(values + 2 * kLanes);
+            s3 += LoadLanes(values + 3 * kLanes);
+        }
+        std::memcpy(xSums + c, &s0, sizeof(s0));
+        std::memcpy(xSums + c + kLanes, &s1, sizeof(s1));
+        std::memcpy(xSums + c + 2 * kLanes, &s2, sizeof(s2));
+        std::memcpy(xSums + c + 3 * kLanes, &s3, sizeof(s3));
+    }
+    for (; c < xCount; ++c) {
+        float sum = 0.0f;
+        for (size_t j = 0; j < xWindow; ++j)
+            sum += xValues[c + j];
+        xSums[c] = sum;
+    }
 }
 
 } // namespace
@@ -142,17 +184,18 @@ void RecognitionBasic::CreateDifferenceProfiles(Work& xWork) const
 {
     // Each spectrum's L*a*b* is computed once and serves both of its pairs; the CIEDE2000 of two
     // such vectors is the very number that the difference of the two spectra gives.
-    const size_t count = xWork.mInput.size();
-    std::vector<HvColorVector> lab;
-    lab.reserve(count);
-    for (const HvSpectrum& spectrum : xWork.mInput)
-        lab.push_back(
-            VarlumService::GetVector(HvSpectrum(spectrum.GetValues(), xWork.mConditions), xWork.mConditions));
+    auto labOf = [&xWork](const HvSpectrum& xSpectrum) {
+        return VarlumService::GetVector(
+            HvSpectrum(xSpectrum.GetValues(), xWork.mConditions), xWork.mConditions);
+    };
+    HvColorVector lab = labOf(xWork.mInput[0]);
     for (size_t i = 0; i < xWork.PairCount(); ++i) {
-        xWork.mDifferences[i] = VarlumService::GetDeltaE(lab[i], lab[i + 1], 0.0f, 0.0f, 0.0f);
-        xWork.mLightness[i] = lab[i][0];
-        xWork.mA[i] = lab[i][1];
-        xWork.mB[i] = lab[i][2];
+        HvColorVector next = labOf(xWork.mInput[i + 1]);
+        xWork.mDifferences[i] = VarlumService::GetDeltaE(lab, next, 0.0f, 0.0f, 0.0f);
+        xWork.mLightness[i] = lab[0];
+        xWork.mA[i] = lab[1];
+        xWork.mB[i] = lab[2];
+        lab = next;
     }
     xWork.Report(kSeriesLightness, xWork.mLightness);
     xWork.Report(kSeriesA, xWork.mA);
@@ -199,12 +242,12 @@ void RecognitionBasic::CreateEdgeLevels(Work& xWork) const
     const std::vector<float>& differences = xWork.mDifferences;
     const float factor = Parameter<float>(Keys::EdgeLimitfactor);
     const float divisor = static_cast<float>(window);
-    for (size_t k = first + half; k <= last - half; ++k) {
-        float sum = 0.0f;
-        for (size_t j = k - half; j < k - half + window; ++j)
-            sum += differences[j];
-        levels[k] = factor * (sum / divisor);
-    }
+    const size_t firstCentre = first + half;
+    const size_t centres = last - half - firstCentre + 1;
+    std::vector<float> sums(centres);
+    SumWindows(differences.data() + (firstCentre - half), window, centres, sums.data());
+    for (size_t c = 0; c < centres; ++c)
+        levels[firstCentre + c] = factor * (sums[c] / divisor);
     for (size_t i = 0; i < first + half; ++i)
         levels[i] = levels[first + half];
     for (size_t i = last - half + 1; i < xWork.PairCount(); ++i)

@@ -233,9 +233,17 @@ ZENTA_ResultType VeskDeviceManager::RemoveDeviceMessageHandler(ZENTA_DeviceMessa
         else
             mAddedHandlers.erase(xCallback);
     }
-    ReadLock lock(mHandlerLock);
-    if (mAddedHandlers.empty())
-        StopMessageThread();
+    // The test and the stop are made under the thread lock, not while holding the handler lock: a
+    // registered handler that adds a handler on the event thread meanwhile would otherwise wait for
+    // this thread, which waits for the message thread, which waits behind that writer.
+    std::lock_guard threadLock(mThreadMutex);
+    bool none = false;
+    {
+        ReadLock lock(mHandlerLock);
+        none = mAddedHandlers.empty();
+    }
+    if (none)
+        StopMessageThreadLocked();
     return ZENTA_NO_ERROR;
 }
 
@@ -313,6 +321,11 @@ void VeskDeviceManager::StartMessageThread()
 void VeskDeviceManager::StopMessageThread()
 {
     std::lock_guard threadLock(mThreadMutex);
+    StopMessageThreadLocked();
+}
+
+void VeskDeviceManager::StopMessageThreadLocked()
+{
     if (!mMessageThread)
         return;
     mStopping = true;

@@ -95,6 +95,8 @@ private:
 
     void StartMessageThread();
     void StopMessageThread();
+    /// The stop, for a caller that holds the thread lock.
+    void StopMessageThreadLocked();
     void MessageThread(const std::shared_ptr<MessageQueue>& xQueue) noexcept;
     void MessageLoop(MessageQueue& xQueue);
     /// Takes the device away from the event path, then destroys it here (unless a caller holds it).

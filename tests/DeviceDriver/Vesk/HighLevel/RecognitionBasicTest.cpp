@@ -156,6 +156,62 @@ TEST_F(RecognitionBasicTest, AnyFilterSizeGivesFiniteEdgeLevelsAndThePatches)
     }
 }
 
+TEST_F(RecognitionBasicTest, EdgeLevelsFollowTheLocalMeanAndTheLightnessFloor)
+{
+    std::vector<float> lightness;
+    std::vector<float> differences;
+    std::vector<float> levels;
+    recognition.SetDebugObservers(
+        [&](uint32_t xId, const float* xValues, uint32_t xCount) {
+            std::vector<float> values(xValues, xValues + xCount);
+            if (xId == RecognitionBasic::kSeriesLightness)
+                lightness = values;
+            else if (xId == RecognitionBasic::kSeriesDifferences)
+                differences = values;
+            else if (xId == RecognitionBasic::kSeriesEdgeLevels)
+                levels = values;
+        },
+        [](uint32_t, const int32_t*, uint32_t) {});
+
+    // Ten useful pairs (a window of two: the pair before each centre and the centre), and a long
+    // scan with a wide window.
+    const std::vector<std::vector<HvSpectrum>> scans
+        = {CrispScan({{Paper(), 5}, {ChartPatch(0), 4}, {ChartPatch(7), 5}, {Paper(), 5}}),
+            Scan(Chart(24), ScanSettings())};
+    for (const std::vector<HvSpectrum>& scan : scans) {
+        ASSERT_TRUE(Recognise(scan).has_value());
+        ASSERT_EQ(levels.size(), scan.size() - 1);
+        size_t first = 0;
+        while (!(differences[first] > 2.0f))
+            ++first;
+        size_t last = differences.size() - 1;
+        while (!(differences[last] > 2.0f))
+            --last;
+        const auto window = static_cast<size_t>(static_cast<float>(last - first + 1) * 0.2f);
+        const size_t half = window / 2;
+
+        std::vector<float> expected(levels.size());
+        for (size_t k = first + half; k <= last - half; ++k) {
+            float sum = 0.0f;
+            for (size_t j = k - half; j < k - half + window; ++j)
+                sum += differences[j];
+            expected[k] = 0.6f * (sum / static_cast<float>(window));
+        }
+        for (size_t i = 0; i < levels.size(); ++i) {
+            if (i < first + half)
+                expected[i] = expected[first + half];
+            if (i > last - half)
+                expected[i] = expected[last - half];
+        }
+        for (size_t i = 0; i < levels.size(); ++i) {
+            const float floor = 0.2f + (100.0f - lightness[i]) / 100.0f * 1.8f;
+            if (i >= first && i < last && floor > expected[i])
+                expected[i] = floor;
+            ASSERT_EQ(levels[i], expected[i]) << "pair " << i << " of " << levels.size();
+        }
+    }
+}
+
 TEST_F(RecognitionBasicTest, DebugSeriesComeInOrderOnlyWithBothObservers)
 {
     const std::vector<HvSpectrum> scan = Scan(Chart(5), ScanSettings());
@@ -246,15 +302,25 @@ TEST_F(RecognitionBasicPositionTest, PositionsSplitDoublePatchesDropBlipsAndKeep
     ExpectSpectra(Recognise(scan, EvenPositions(scan.size())), expected, kRounding, "even positions");
 }
 
-TEST_F(RecognitionBasicPositionTest, EqualPositionsGiveNoPatchSizeButStillThePaper)
+TEST_F(RecognitionBasicPositionTest, PositionsWithoutAUsualSpacingChangeNoPatchButStillGiveThePaper)
 {
     const std::vector<HvSpectrum> scan = CrispScan(layout);
+    // Every second patch start jumps far ahead: no offset finds a spacing that holds, and the one
+    // taken then lies before the first position.
+    std::vector<uint16_t> jumping;
+    uint16_t position = 0;
+    for (size_t part = 0; part < layout.size(); ++part) {
+        if (part % 2 == 1)
+            position = static_cast<uint16_t>(position + 9000);
+        jumping.insert(jumping.end(), static_cast<size_t>(layout[part].second), position);
+    }
     std::vector<HvSpectrum> expected = patches;
     expected.insert(expected.begin() + 9, ChartPatch(20));
     expected.insert(expected.begin(), Paper());
     expected.push_back(Paper());
     ExpectSpectra(
         Recognise(scan, std::vector<uint16_t>(scan.size(), 7)), expected, kRounding, "equal positions");
+    ExpectSpectra(Recognise(scan, jumping), expected, kRounding, "jumping positions");
 }
 
 } // namespace

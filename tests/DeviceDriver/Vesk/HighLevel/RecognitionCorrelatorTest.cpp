@@ -227,9 +227,9 @@ SeededCase MakeSeededCase(uint32_t xSeed)
         const HvSpectrum& patch = palette[draw(static_cast<uint32_t>(palette.size()))];
         std::vector<float> lab = LabOf(patch);
         const uint32_t kind = draw(10);
-        if (kind == 0)
+        if (kind < 2)
             lab[0] = -1000.0f;
-        else if (kind < 4)
+        else if (kind < 5)
             for (float& value : lab)
                 value += offset(random);
         result.line.push_back(lab);
@@ -406,6 +406,22 @@ TEST_F(RecognitionCorrelatorTest, RgbAndCmykLinesAreStoredInCielab)
         FAIL() << "the line has a text form";
     } catch (const VeskException& xError) {
         EXPECT_EQ(xError.GetErrorNumber(), 0x10004);
+    }
+}
+
+TEST(RecognitionCorrelatorLifetimeTest, ASetKeptBeyondItsCorrelatorNoLongerReachesIt)
+{
+    Properties parent(nullptr, "Handler");
+    std::shared_ptr<Properties> node;
+    {
+        RecognitionCorrelator correlator(&parent);
+        node = correlator.GetProperties();
+    }
+    try {
+        node->GetValue<LineType>("ChartCorrelationReferenceLine");
+        FAIL() << "the line was read";
+    } catch (const VeskException& xError) {
+        EXPECT_EQ(xError.GetErrorNumber(), 0x10005);
     }
 }
 

@@ -28,6 +28,9 @@ constexpr size_t kWindowOwnOffset = 1;
 
 const char* const kFailed = "Correlation failed (";
 
+// Differences added to a candidate's sum in one step.
+constexpr size_t kTermsAtOnce = 4;
+
 } // namespace
 
 StripAligner::StripAligner(const Strip& xPatches, const Strip& xReference)
@@ -74,12 +77,11 @@ double StripAligner::Difference(uint32_t xPatch, size_t xReference)
     return difference;
 }
 
-double StripAligner::Score(const uint32_t* xStrip, size_t xReferenceBegin, size_t xCount)
+StripAligner::Partial StripAligner::Accumulate(
+    Partial xPartial, const uint32_t* xStrip, size_t xReferenceBegin, size_t xCount)
 {
     const double* row = mDifferences.data() + xReferenceBegin;
     const size_t width = mReference.size();
-    double sum = 0.0;
-    size_t counted = 0;
     for (size_t j = 0; j < xCount; ++j) {
         double difference = row[xStrip[j] * width + j];
         if (difference < 0.0) {
@@ -87,15 +89,25 @@ double StripAligner::Score(const uint32_t* xStrip, size_t xReferenceBegin, size_
                 continue;
             difference = Difference(xStrip[j], xReferenceBegin + j);
         }
-        sum += difference;
-        ++counted;
+        xPartial.mSum += difference;
+        ++xPartial.mCounted;
     }
-    if (counted == 0)
+    return xPartial;
+}
+
+double StripAligner::Finish(const Partial& xPartial, size_t xCount)
+{
+    if (xPartial.mCounted == 0)
         return 0.0;
     // The mean over the pairs counted, scaled to all of them.
-    if (counted < xCount)
-        return sum * static_cast<double>(xCount) / static_cast<double>(counted);
-    return sum;
+    if (xPartial.mCounted < xCount)
+        return xPartial.mSum * static_cast<double>(xCount) / static_cast<double>(xPartial.mCounted);
+    return xPartial.mSum;
+}
+
+double StripAligner::Score(const uint32_t* xStrip, size_t xReferenceBegin, size_t xCount)
+{
+    return Finish(Accumulate(Partial(), xStrip, xReferenceBegin, xCount), xCount);
 }
 
 double StripAligner::CorrelateStrips(
@@ -153,48 +165,137 @@ void StripAligner::MergeSimilarNeighbours(IndexStrip& xStrip, double xThreshold)
     }
 }
 
+void StripAligner::ScoreEdits(
+    const IndexStrip& xStrip, bool xInsertion, double xWeight, double& xBest, size_t& xBestPosition)
+{
+    // A candidate differs from the strip at one position p only: before p it holds the strip's own
+    // patches, after p those one place further on (a removal) or back (an insertion, which puts a
+    // blank at p). At one offset, the pairs before p are therefore the strip's own, whose partial
+    // score serves every candidate, and the pairs after p are the same for every candidate: each
+    // candidate's sum goes on from its own start over one shared list of differences. The sums of
+    // all candidates advance side by side, each in its own pair order, so the results are those of
+    // scoring whole copies one by one.
+    const size_t size = xStrip.size();
+    if (!xInsertion && size == 0)
+        return;
+    const size_t candidateSize = xInsertion ? size + 1 : size - 1;
+    const size_t width = mReference.size();
+    const bool candidateLonger = candidateSize >= width;
+    const size_t pairs = std::min(candidateSize, width);
+    const size_t offsets = (candidateLonger ? candidateSize - width : width - candidateSize) + 1;
+    const size_t candidates = xInsertion ? size + 1 : size;
+
+    mBestScores.assign(candidates, kNoScore);
+    mSums.resize(candidates);
+    mCounts.resize(candidates);
+    mFirstShifted.resize(candidates);
+    mFirstTerm.resize(candidates);
+    for (size_t k = 0; k < offsets; ++k) {
+        const size_t stripBegin = candidateLonger ? k : 0;
+        const size_t referenceBegin = candidateLonger ? 0 : k;
+
+        const size_t ownPairs = std::min(pairs, size - std::min(size, stripBegin));
+        mPrefix.assign(1, Partial());
+        for (size_t t = 0; t < ownPairs; ++t)
+            mPrefix.push_back(
+                Accumulate(mPrefix.back(), xStrip.data() + stripBegin + t, referenceBegin + t, 1));
+
+        for (size_t p = 0; p < candidates; ++p) {
+            const size_t own = p > stripBegin ? std::min(p - stripBegin, pairs) : 0;
+            const bool blank = xInsertion && p >= stripBegin && own < pairs;
+            mSums[p] = mPrefix[own].mSum;
+            mCounts[p] = static_cast<uint32_t>(mPrefix[own].mCounted);
+            mFirstShifted[p] = blank ? own + 1 : own;
+        }
+        // The shifted differences that count, in pair order, and for each candidate the first of
+        // them that it takes.
+        mTerms.clear();
+        size_t taken = 0;
+        for (size_t j = mFirstShifted[0]; j < pairs; ++j) {
+            while (taken < candidates && mFirstShifted[taken] <= j)
+                mFirstTerm[taken++] = mTerms.size();
+            const size_t stripIndex = xInsertion ? stripBegin + j - 1 : stripBegin + j + 1;
+            const Partial term = Accumulate(Partial(), xStrip.data() + stripIndex, referenceBegin + j, 1);
+            if (term.mCounted != 0)
+                mTerms.push_back(term.mSum);
+        }
+        while (taken < candidates)
+            mFirstTerm[taken++] = mTerms.size();
+        for (size_t p = 0; p < candidates; ++p)
+            mCounts[p] += static_cast<uint32_t>(mTerms.size() - mFirstTerm[p]);
+        AddTerms(candidates);
+        for (size_t p = 0; p < candidates; ++p) {
+            const double score = Finish(Partial {mSums[p], mCounts[p]}, pairs);
+            if (score < mBestScores[p])
+                mBestScores[p] = score;
+        }
+    }
+
+    const double penalty = GetLengthPenalty(candidateSize, width, xWeight);
+    for (size_t p = 0; p < candidates; ++p) {
+        const double score = mBestScores[p] + penalty;
+        if (score < xBest) {
+            xBest = score;
+            xBestPosition = p;
+        }
+    }
+}
+
+void StripAligner::AddTerms(size_t xCandidates)
+{
+    // Candidate p adds terms mFirstTerm[p] onwards to its sum, in order. Four terms at a time are
+    // added to a sum held in a register; the candidates that start within those four take their
+    // share of them.
+    const size_t terms = mTerms.size();
+    const double* term = mTerms.data();
+    double* sums = mSums.data();
+    size_t started[kTermsAtOnce] = {};
+    size_t q = 0;
+    for (; q + kTermsAtOnce <= terms; q += kTermsAtOnce) {
+        for (size_t i = 0; i < kTermsAtOnce; ++i) {
+            size_t& count = started[i];
+            count = i == 0 ? count : std::max(count, started[i - 1]);
+            while (count < xCandidates && mFirstTerm[count] <= q + i)
+                ++count;
+        }
+        for (size_t p = 0; p < started[0]; ++p) {
+            double sum = sums[p];
+            sum += term[q];
+            sum += term[q + 1];
+            sum += term[q + 2];
+            sum += term[q + 3];
+            sums[p] = sum;
+        }
+        for (size_t i = 1; i < kTermsAtOnce; ++i) {
+            for (size_t p = started[i - 1]; p < started[i]; ++p) {
+                for (size_t r = q + i; r < q + kTermsAtOnce; ++r)
+                    sums[p] += term[r];
+            }
+        }
+    }
+    size_t count = 0;
+    for (; q < terms; ++q) {
+        while (count < xCandidates && mFirstTerm[count] <= q)
+            ++count;
+        for (size_t p = 0; p < count; ++p)
+            sums[p] += term[q];
+    }
+}
+
 double StripAligner::AlignStrip(IndexStrip& xStrip, double xWeight)
 {
     const size_t width = mReference.size();
     double cost = FindBestOffset(xStrip, 0, xStrip.size(), 0, width).mScore
         + GetLengthPenalty(xStrip.size(), width, xWeight);
     for (int edit = 0; edit < kMaximalEdits; ++edit) {
+        // Every candidate is made from the strip as it stands. The first found wins on equal
+        // scores: removals before insertions, lower positions first.
         double best = kNoScore;
         size_t bestPosition = 0;
-        bool insertion = false;
-        const size_t size = xStrip.size();
-
-        // Every candidate is made from the strip as it stands; the next one differs from the one
-        // before in a single place. The first found wins on equal scores: removals before
-        // insertions, lower positions first.
-        if (size > 0) {
-            const double penalty = GetLengthPenalty(size - 1, width, xWeight);
-            mCandidate.assign(xStrip.begin() + 1, xStrip.end());
-            for (size_t p = 0; p < size; ++p) {
-                if (p > 0)
-                    mCandidate[p - 1] = xStrip[p - 1];
-                const double score = FindBestOffset(mCandidate, 0, size - 1, 0, width).mScore + penalty;
-                if (score < best) {
-                    best = score;
-                    bestPosition = p;
-                }
-            }
-        }
-        const double penalty = GetLengthPenalty(size + 1, width, xWeight);
-        mCandidate.assign(1, BlankIndex());
-        mCandidate.insert(mCandidate.end(), xStrip.begin(), xStrip.end());
-        for (size_t p = 0; p <= size; ++p) {
-            if (p > 0) {
-                mCandidate[p - 1] = xStrip[p - 1];
-                mCandidate[p] = BlankIndex();
-            }
-            const double score = FindBestOffset(mCandidate, 0, size + 1, 0, width).mScore + penalty;
-            if (score < best) {
-                best = score;
-                bestPosition = p;
-                insertion = true;
-            }
-        }
+        ScoreEdits(xStrip, false, xWeight, best, bestPosition);
+        const double bestRemoval = best;
+        ScoreEdits(xStrip, true, xWeight, best, bestPosition);
+        const bool insertion = best < bestRemoval;
 
         // An edit that leaves the cost as it is still applies; a cost that is not a number ends it all.
         if (!(cost >= best))

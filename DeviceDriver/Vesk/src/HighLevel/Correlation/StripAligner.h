@@ -88,6 +88,22 @@ public:
     bool AllPatchesValid(const IndexStrip& xStrip) const;
 
 private:
+    /// A score under way: the sum of the differences so far, in pair order, and how many pairs counted.
+    struct Partial {
+        double mSum = 0.0;
+        size_t mCounted = 0;
+    };
+    /// The candidates of one kind of edit (removal or insertion) at every position of xStrip, scored
+    /// against the reference; updates xBest and xBestPosition on a strictly smaller score.
+    void ScoreEdits(
+        const IndexStrip& xStrip, bool xInsertion, double xWeight, double& xBest, size_t& xBestPosition);
+
+    /// Adds the shared terms to the sums of the first xCandidates candidates, each from its first term on.
+    void AddTerms(size_t xCandidates);
+    /// xPartial continued over xCount pairs: strip indices from xStrip on, reference from xReferenceBegin.
+    Partial Accumulate(Partial xPartial, const uint32_t* xStrip, size_t xReferenceBegin, size_t xCount);
+    /// The score of xCount pairs of which xPartial holds all.
+    static double Finish(const Partial& xPartial, size_t xCount);
     double Score(const uint32_t* xStrip, size_t xReferenceBegin, size_t xCount);
     double Difference(uint32_t xPatch, size_t xReference);
 
@@ -95,10 +111,18 @@ private:
     const Strip& mReference;
     const CorrelationBasicElement mBlank;
     /// Per scanned patch (and the blank) and reference patch, in rows of the reference's length:
-    /// the colour difference, or one of the two marks below.
+    /// the colour difference, or a negative mark for a pair with a blank or one not yet computed.
     std::vector<double> mDifferences;
-    /// Reused for the candidates of one edit.
-    IndexStrip mCandidate;
+    // Reused by ScoreEdits: the partial scores of the strip's own first pairs at one offset; per
+    // candidate, its partial score at that offset, the first pair and the first shared difference
+    // after its edit, and its best score; the shared differences of the offset.
+    std::vector<Partial> mPrefix;
+    std::vector<double> mSums;
+    std::vector<uint32_t> mCounts;
+    std::vector<size_t> mFirstShifted;
+    std::vector<size_t> mFirstTerm;
+    std::vector<double> mTerms;
+    std::vector<double> mBestScores;
 };
 
 } // namespace Ostrel::DeviceDriver::Vesk::HighLevel::Correlation

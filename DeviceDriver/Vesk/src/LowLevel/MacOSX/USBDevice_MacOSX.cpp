@@ -1,6 +1,7 @@
 #include "DeviceDriver/Vesk/src/LowLevel/MacOSX/USBDevice_MacOSX.h"
 
 #include "DeviceDriver/Vesk/src/LowLevel/MacOSX/UsbLogText.h"
+#include "DeviceDriver/Vesk/src/Utilities/InterfaceLogger.h"
 #include "DeviceDriver/Vesk/src/Utilities/VeskException.h"
 #include "Utilities/Exceptions/Exceptions.h"
 #include "Utilities/Exceptions/Location.h"
@@ -115,7 +116,7 @@ unsigned long Wide(uint32_t xValue)
 
 void LogComponent(const std::string& xText)
 {
-    ComponentLogger(kCategory).Log(xText);
+    Utilities::InterfaceLogger(kCategory).Log(xText);
 }
 
 } // namespace
@@ -224,7 +225,11 @@ void USBDevice_MacOSX::Close()
         }
         const uint32_t handle = HandleValue(mInterfaceHandle.get());
         mInterfaceHandle.reset();
-        Log(1, Format("Device closed: 0x%08X", handle));
+        // Closing never fails, not even for the logging library.
+        try {
+            Log(1, Format("Device closed: 0x%08X", handle));
+        } catch (...) {
+        }
     }
     mDeviceHandle.reset();
 }
@@ -234,7 +239,7 @@ void USBDevice_MacOSX::DeviceIo(
 {
     if (!mInterfaceHandle)
         throw VeskException(kNotOpen, "Device not open", Here());
-    Utilities::Tools::Sleep(kPauseBeforeRequestMs);
+    ::Ostrel::Utilities::Tools::Sleep(kPauseBeforeRequestMs);
     const bool deviceToHost = xDirection != 0;
     Platform::Usb::SetupType setup;
     setup.requestType = deviceToHost ? kDeviceToHostVendor : kHostToDeviceVendor;
@@ -339,7 +344,7 @@ void USBDevice_MacOSX::ReadUnknownSize(
     if (!mInterfaceHandle)
         throw VeskException(kNotOpen, "Device not open", Here());
     if (xChunkSize == 0)
-        throw Utilities::Exceptions::InvalidArgumentException(
+        throw ::Ostrel::Utilities::Exceptions::InvalidArgumentException(
             "The chunk size must be greater than 0", Here());
     xChunks.clear();
     const Platform::Usb::TimeoutsType timeouts {xTimeouts.noDataTimeout, xTimeouts.completionTimeout};

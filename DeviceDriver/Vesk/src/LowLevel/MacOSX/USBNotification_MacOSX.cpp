@@ -78,7 +78,7 @@ void USBNotification_MacOSX::SetCallback(const CallbackType& xCallback)
         const std::lock_guard lock(mPendingMutex);
         mPendingCallback = xCallback;
     } else {
-        Utilities::Tools::WriteLock write(mMutex);
+        ::Ostrel::Utilities::Tools::WriteLock write(mMutex);
         {
             const std::lock_guard lock(mPendingMutex);
             mPendingCallback.reset();
@@ -116,19 +116,27 @@ void USBNotification_MacOSX::RunNotificatorThread(const std::shared_ptr<RunType>
         if (watch) {
             while (watch->WaitForArrival())
                 DeviceAttached();
-            const std::lock_guard lock(mThreadMutex);
-            xRun->watch = nullptr;
+            ForgetWatch(*xRun);
         }
         if (mAlive)
             Log(kNotifierLevel, "USBNotification_MacOSX::RunNotificatorThread - exit");
     } catch (const std::exception& exception) {
-        {
-            const std::lock_guard lock(mThreadMutex);
-            xRun->watch = nullptr;
+        ForgetWatch(*xRun);
+        try {
+            if (mAlive)
+                Log(kNotifierLevel, std::string("Exception in RunNotificatorThread: ") + exception.what());
+        } catch (...) {
         }
-        if (mAlive)
-            Log(kNotifierLevel, std::string("Exception in RunNotificatorThread: ") + exception.what());
+    } catch (...) {
+        // Nothing may leave the thread; a callback may throw anything.
+        ForgetWatch(*xRun);
     }
+}
+
+void USBNotification_MacOSX::ForgetWatch(RunType& xRun)
+{
+    const std::lock_guard lock(mThreadMutex);
+    xRun.watch = nullptr;
 }
 
 void USBNotification_MacOSX::DeviceAttached()
@@ -136,7 +144,7 @@ void USBNotification_MacOSX::DeviceAttached()
     if (mAlive)
         Log(kNotifierLevel, "USBNotification_MacOSX::Device attached");
     {
-        Utilities::Tools::ReadLock read(mMutex);
+        ::Ostrel::Utilities::Tools::ReadLock read(mMutex);
         if (mCallback) {
             const DeliveringScope delivering(this);
             mCallback("", 0, kDeviceAttached);
@@ -147,7 +155,7 @@ void USBNotification_MacOSX::DeviceAttached()
 
 void USBNotification_MacOSX::ApplyPendingCallback()
 {
-    Utilities::Tools::WriteLock write(mMutex);
+    ::Ostrel::Utilities::Tools::WriteLock write(mMutex);
     const std::lock_guard lock(mPendingMutex);
     if (mPendingCallback) {
         mCallback = std::move(*mPendingCallback);

@@ -37,6 +37,8 @@ private:
     void DeviceAttached();
     void Stop();
     void ApplyPendingCallback();
+    /// Unpublishes the watch of a run that ends, before the watch goes away.
+    void ForgetWatch(RunType& xRun);
 
     const int32_t mVendorId;
     const int32_t mProductId;

@@ -4,7 +4,6 @@
 #pragma once
 
 #include "DeviceDriver/Vesk/src/Utilities/VeskTypes.h"
-#include "Utilities/Logging/Loggable.h"
 
 #include <string>
 
@@ -18,18 +17,5 @@ std::string ByteList(const ByteVector& xBytes);
 
 /// "12 34 56 ": every byte followed by a space, for the byte dumps at level 0.
 std::string ByteDump(const ByteVector& xBytes);
-
-/// Sends component messages at level 2 under one category.
-class ComponentLogger : public ::Ostrel::Utilities::Logging::Loggable {
-public:
-    explicit ComponentLogger(const std::string& xCategory)
-        : Loggable(xCategory)
-    {
-    }
-    void Log(const std::string& xText) const { Loggable::Log(kComponentLevel, xText); }
-
-private:
-    static constexpr int32_t kComponentLevel = 2;
-};
 
 } // namespace Ostrel::DeviceDriver::Vesk::LowLevel

@@ -77,14 +77,20 @@ TEST_F(InstrumentOverUsb, HearsButtonRotationAndLossAndLeavesNoThread)
         const std::lock_guard lock(mutex);
         return events.size();
     };
-    // The thread clears the event pipe as it starts, which drops what waits there; click until it
-    // listens, and until both halves of the last click have been heard.
+    const auto last = [&] {
+        const std::lock_guard lock(mutex);
+        return events.empty() ? EventType() : events.back();
+    };
+    // The thread clears the event pipe as it starts, which drops what waits there: click until it
+    // listens, then turn the head once and wait for that, so that no click is still on its way.
     ASSERT_TRUE(Tests::WaitUntil([&] {
         mInstrument->PressButton();
         mInstrument->ReleaseButton();
-        return Tests::WaitUntil(
-            [&] { return count() > 0 && count() % 2 == 0; }, std::chrono::milliseconds(100));
+        return Tests::WaitUntil([&] { return count() > 0; }, std::chrono::milliseconds(100));
     }));
+    mInstrument->RotateHead(Simulator::HeadPosition::Projector); // from the white tile
+    const std::string serial = mInstrument->GetSerialNumber();
+    ASSERT_TRUE(Tests::WaitUntil([&] { return last() == EventType(serial, 0, 256); }));
     const std::size_t heard = count();
     mInstrument->PressButton();
     mInstrument->RotateHead(Simulator::HeadPosition::Ambient);
@@ -93,7 +99,6 @@ TEST_F(InstrumentOverUsb, HearsButtonRotationAndLossAndLeavesNoThread)
     ASSERT_TRUE(Tests::WaitUntil([&] { return count() == heard + 3; }));
     lowLevel.reset();
 
-    const std::string serial = mInstrument->GetSerialNumber();
     EXPECT_EQ(events[heard], EventType(serial, 0, 1)) << "button pressed";
     EXPECT_EQ(events[heard + 1], EventType(serial, 3, 256)) << "sensor rotated to the new position";
     EXPECT_EQ(std::get<2>(events[heard + 2]), kEndOfEvents);

@@ -4,6 +4,8 @@
 
 #include "tests/Utilities/Fixtures/TestLoggingJournal.h"
 
+#include "DeviceDriver/Vesk/src/Utilities/InterfaceLogger.h"
+
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -45,6 +47,10 @@ class ExportedCallTrace : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        {
+            // The first logger of the process looks for the logging library.
+            const ::Ostrel::DeviceDriver::Vesk::Utilities::InterfaceLogger first("Vesk.SDK.Interface");
+        }
         ASSERT_TRUE(::Ostrel::Utilities::Logging::Loggable::IsLoggingAvailable())
             << "the test logging library beside the test executable was not loaded";
         void* library = dlopen(ZENTA_CALL_TRACE_LOGGING, RTLD_NOW | RTLD_NOLOAD);
