@@ -31,17 +31,17 @@ enum {
 
 /* The chart the strip was printed from, as L*a*b* (D50, 2 degree) in chart order. */
 static const float kChart[][3] = {
-    {89.39F, 0.00F, 0.00F},
     {73.17F, -44.89F, -23.71F},
     {66.47F, 54.35F, -34.10F},
     {89.91F, -8.98F, 78.12F},
+    {20.04F, 0.00F, 0.00F},
     {53.72F, 59.45F, 46.38F},
     {57.47F, -68.14F, 29.65F},
     {34.07F, 24.78F, -66.26F},
-    {29.41F, 0.00F, 0.00F},
+    {61.65F, 0.00F, 0.00F},
 };
 static const char* const kChartNames[]
-    = {"light grey", "cyan", "magenta", "yellow", "red", "green", "blue", "dark grey"};
+    = {"cyan", "magenta", "yellow", "black", "red", "green", "blue", "grey"};
 enum { kChartPatches = sizeof kChart / sizeof kChart[0] };
 
 /* The message of the last failure, as the library's error handler reported it. */

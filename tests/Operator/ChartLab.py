@@ -24,14 +24,14 @@ def flat(level):
 
 
 PATCHES = [
-    ("light grey", flat(0.75)),
     ("cyan", edge(575, -15, 0.70)),
     ("magenta", band(540, 45, 0.75, 0.68)),
     ("yellow", edge(495, 12, 0.82)),
+    ("black", flat(0.03)),
     ("red", edge(595, 12, 0.78)),
     ("green", band(525, 40, FLOOR, -0.45)),
     ("blue", edge(485, -15, 0.55)),
-    ("dark grey", flat(0.06)),
+    ("grey", flat(0.30)),
 ]
 
 

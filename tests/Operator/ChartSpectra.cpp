@@ -75,14 +75,14 @@ Simulator::BandArray StripPaper()
 std::vector<NamedBandsType> StripPatches()
 {
     return {
-        {"light grey", Sample(Flat(0.75))},
         {"cyan", Sample(Edge(575.0, -15.0, 0.70))},
         {"magenta", Sample(Band(540.0, 45.0, 0.75, 0.68))},
         {"yellow", Sample(Edge(495.0, 12.0, 0.82))},
+        {"black", Sample(Flat(0.03))},
         {"red", Sample(Edge(595.0, 12.0, 0.78))},
         {"green", Sample(Band(525.0, 40.0, kInkFloor, -0.45))},
         {"blue", Sample(Edge(485.0, -15.0, 0.55))},
-        {"dark grey", Sample(Flat(0.06))},
+        {"grey", Sample(Flat(0.30))},
     };
 }
 
