@@ -4,6 +4,7 @@
 #include <zenta/Zenta.h>
 
 #include <stdio.h>
+#include <string.h>
 
 int main(void)
 {
@@ -14,6 +15,11 @@ int main(void)
     }
     if (ZENTA_RemoveErrorHandler(NULL) != ZENTA_NO_ERROR) {
         fprintf(stderr, "removing the error handlers failed\n");
+        return 1;
+    }
+    /* The library answers options without an instrument. */
+    if (strncmp(ZENTA_GetOption("SDKVersion"), "1.0.1", 5) != 0) {
+        fprintf(stderr, "unexpected version \"%s\"\n", ZENTA_GetOption("SDKVersion"));
         return 1;
     }
     puts("installed library answered");
