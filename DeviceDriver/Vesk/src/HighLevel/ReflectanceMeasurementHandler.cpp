@@ -184,6 +184,9 @@ void ReflectanceMeasurementHandler::AdjustIntegrationTime()
     const int32_t optimal = node.GetValue<uint16_t>(Keys::OptimalSensorValue);
     const int32_t maximal = node.GetValue<uint16_t>(Keys::MaximalSensorValue);
     const int32_t saturation = node.GetValue<uint16_t>(Keys::SaturationLimit);
+    // The search scales times by the optimum; an optimum of 0 would ask for an endless integration.
+    if (optimal <= 0)
+        throw VeskException(Error::InvalidSetting, "OptimalSensorValue must be above 0", Here());
     const auto nearest = [this](double xTime) { return RoundIntegrationTime(xTime); };
     const auto inWindow = [&](int32_t xPeak) { return minimal < xPeak && xPeak < maximal; };
 

@@ -1,6 +1,6 @@
 #pragma once
 // The internal error numbers that the device object and the device manager raise themselves, carried
-// by the VeskException they throw.
+// by the VeskException they throw. A NULL pointer handed in by the host is SDKError::InvalidArgument.
 
 #include <cstdint>
 
@@ -14,8 +14,6 @@ inline constexpr int32_t NoMeasurement = 0x3002;
 inline constexpr int32_t IllegalSampleIndex = 0x3003;
 /// A paper-relative density without a substrate.
 inline constexpr int32_t NoSubstrate = 0x3004;
-/// A NULL pointer handed in by the host.
-inline constexpr int32_t InvalidArgument = 0x3005;
 /// A measurement mode that does not exist, or whose handler could not be made.
 inline constexpr int32_t UnknownMeasureMode = 0x3006;
 /// The sensor head was turned while a calibration or measurement ran.

@@ -10,6 +10,7 @@
 #include "DeviceDriver/Vesk/src/LowLevel/MessageText.h"
 #include "DeviceDriver/Vesk/src/SDK/DeviceError.h"
 #include "DeviceDriver/Vesk/src/SDK/MorseCode.h"
+#include "DeviceDriver/Vesk/src/SDK/SDKError.h"
 #include "DeviceDriver/Vesk/src/Utilities/VeskException.h"
 
 namespace Ostrel::DeviceDriver::Vesk::SDK {
@@ -237,7 +238,7 @@ ZENTA_ResultType VeskDevice::TriggerMeasurement()
 std::string VeskDevice::GetOption(const char* xKey) const
 {
     if (xKey == nullptr)
-        throw VeskException(DeviceError::InvalidArgument, "xKey must not be null", Here());
+        throw VeskException(SDKError::InvalidArgument, "xKey must not be null", Here());
     if (const HighLevel::MeasurementHandler_ptr handler = GetMeasurementHandler(false))
         return handler->GetProperties()->GetValue<std::string>(xKey);
     return mProperties.GetValue<std::string>(xKey);
@@ -246,9 +247,9 @@ std::string VeskDevice::GetOption(const char* xKey) const
 ZENTA_ResultType VeskDevice::SetOption(const char* xKey, const char* xValue)
 {
     if (xKey == nullptr)
-        throw VeskException(DeviceError::InvalidArgument, "xKey must not be null", Here());
+        throw VeskException(SDKError::InvalidArgument, "xKey must not be null", Here());
     if (xValue == nullptr)
-        throw VeskException(DeviceError::InvalidArgument, "xValue must not be null", Here());
+        throw VeskException(SDKError::InvalidArgument, "xValue must not be null", Here());
     const std::string_view key(xKey);
     if (key == kMeasurementModeKey)
         SetMeasurementMode(xValue);

@@ -7,6 +7,7 @@
 
 #include "DeviceDriver/Vesk/src/LowLevel/MessageText.h"
 #include "DeviceDriver/Vesk/src/SDK/DeviceError.h"
+#include "DeviceDriver/Vesk/src/SDK/SDKError.h"
 #include "DeviceDriver/Vesk/src/Utilities/VeskException.h"
 #include "Varlum/DensityService.h"
 #include "Varlum/HvColorVector.h"
@@ -71,7 +72,7 @@ const Varlum::HvSpectrum& VeskDevice::CheckedResult(
 {
     if (xOutput == nullptr)
         throw VeskException(
-            DeviceError::InvalidArgument, std::string(xOutputName) + " must not be null", Here());
+            SDKError::InvalidArgument, std::string(xOutputName) + " must not be null", Here());
     // Compared as signed numbers; the count of results fits, being far below 2^31.
     const auto count = static_cast<int64_t>(mResults.size());
     if (xIndex < 0 || xIndex >= count)
@@ -145,7 +146,7 @@ ZENTA_ResultType VeskDevice::GetDensities(float* xDensities, int32_t* xAutoDensi
 ZENTA_ResultType VeskDevice::SetSubstrate(const float* xSpectrum)
 {
     if (xSpectrum == nullptr)
-        throw VeskException(DeviceError::InvalidArgument, "xSpectrum must not be null", Here());
+        throw VeskException(SDKError::InvalidArgument, "xSpectrum must not be null", Here());
     Varlum::DensityService::SetPaperWhite(
         Varlum::HvSpectrum(std::vector<float>(xSpectrum, xSpectrum + kBandCount)));
     smSubstrateSet = true;

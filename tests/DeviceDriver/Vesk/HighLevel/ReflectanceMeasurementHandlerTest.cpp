@@ -146,6 +146,15 @@ TEST_F(ReflectanceHandlerTest, IntegrationTimeSearchEndsWithinItsBoundsOrWithIts
     }
 }
 
+TEST_F(ReflectanceHandlerTest, AnOptimumOfZeroFromTheFlashIsRefusedBeforeTheSearch)
+{
+    lowLevel->GetProperties().AddProperty<uint16_t>("OptimalSensorValue", 0, true);
+    ExpectVeskError([&] { Handler().Calibrate(); }, 0x2089, "OptimalSensorValue must be above 0");
+    ExpectVeskError([&] { Handler().DoMeasurement(false); }, 0x2081);
+    for (uint32_t ticks : PeakTicks(TakeRequests()))
+        EXPECT_LT(ticks, 10000u);
+}
+
 TEST_F(ReflectanceHandlerTest, FixedIntegrationTimeBelowOneTickIsRefused)
 {
     Node().SetValue<std::string>("AutoIntegrationTime", "no");

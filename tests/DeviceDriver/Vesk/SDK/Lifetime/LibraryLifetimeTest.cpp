@@ -9,18 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-
-// The property store keeps its registry of sets for ever, so that sets destroyed late at unload
-// still find it; once the library is gone the leak checker would count those bytes.
-extern "C" const char* __asan_default_options()
-{
-    return "detect_leaks=0";
-}
 
 namespace Ostrel::DeviceDriver::Vesk::SDK {
 namespace {
@@ -47,6 +43,15 @@ std::size_t ThreadCount()
     return static_cast<std::size_t>(std::distance(
         std::filesystem::directory_iterator("/proc/self/task"), std::filesystem::directory_iterator()));
 }
+
+// A few objects of the library are made never to be destroyed (the property store's registry, the
+// USB host's guard), so that whatever is destroyed late at unload still finds them; once the
+// library is gone the leak checker would count them.
+#if defined(__SANITIZE_ADDRESS__)
+using KeptForEver = __lsan::ScopedDisabler;
+#else
+struct KeptForEver { };
+#endif
 
 template <typename Function> Function Resolve(void* xLibrary, const char* xName)
 {
@@ -89,6 +94,7 @@ TEST_F(LibraryLifetime, UnloadingWhileInUseSwitchesTheLedOffAndJoinsEveryThread)
 {
     const auto instrument = Bus::Instance().Plug();
     const std::size_t threadsBefore = ThreadCount();
+    [[maybe_unused]] const KeptForEver keptForEver {};
     void* library = LoadAndUse(*instrument);
     ASSERT_NE(library, nullptr);
     EXPECT_GT(ThreadCount(), threadsBefore);
