@@ -58,6 +58,14 @@ void LowLevelInterface::StartEventThread(const DeviceEventCallback& xCallback)
     if (!HasProperty("SerialNumber"))
         PrepareForMeasurement(ByteVector());
     mEventState->serialNumber = GetValue<std::string>("SerialNumber");
+    // Whatever transfer an earlier user left pending on the event pipe is dropped here, before the thread
+    // exists: done by the thread's first wait, the abort could fall after the connection is reported and
+    // swallow a button press that the host is already waiting for. A failed abort ends the event stream.
+    try {
+        mEventState->protocol->AbortDeviceEventWait();
+    } catch (...) {
+        return;
+    }
     mEventThread = std::make_shared<std::thread>(&LowLevelInterface::RunEventThread, mEventState);
 }
 
@@ -77,8 +85,8 @@ void LowLevelInterface::RunEventThread(const std::shared_ptr<EventThreadState>& 
 
 void LowLevelInterface::EventLoop(EventThreadState& xState)
 {
-    // The first wait drops whatever transfer an earlier user left pending on the pipe.
-    bool abortFirst = true;
+    // The pipe was aborted before the thread started; later waits never abort.
+    constexpr bool abortFirst = false;
     while (!xState.stop) {
         DeviceEventType event {};
         try {
@@ -88,12 +96,10 @@ void LowLevelInterface::EventLoop(EventThreadState& xState)
             // the instrument: it is logged and the wait goes on. The abort, if any, has been done.
             if (exception.GetErrorNumber() != kUnknownEvent)
                 throw;
-            abortFirst = false;
             InterfaceLogger logger(kLogCategory);
             logger.Log(std::string("Device event ignored: ") + exception.what());
             continue;
         }
-        abortFirst = false;
         if (xState.stop)
             return;
         // Only a stop sends this event. When this thread's own stop has not been asked for, it is the
@@ -126,7 +132,7 @@ void LowLevelInterface::StopEventThread() noexcept
         }
         std::this_thread::yield();
 
-        // The echo may never come, or be dropped by the thread's first abort: then the pipe is aborted
+        // The echo may never come (an instrument that is gone or does not echo): then the pipe is aborted
         // until the thread notices.
         bool ended = false;
         {

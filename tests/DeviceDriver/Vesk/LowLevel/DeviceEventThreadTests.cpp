@@ -164,20 +164,21 @@ TEST_F(DeviceEventThreadTest, DestructionEndsTheThreadWhenTheEchoNeverComes)
     EXPECT_GE(instrument->AbortCount(3), 2);
 }
 
-TEST_F(DeviceEventThreadTest, DestructionEndsTheThreadWhenItsFirstAbortDropsTheEcho)
+TEST_F(DeviceEventThreadTest, AnEventRightAfterTheStartIsNotLostToTheFirstAbort)
 {
-    // The stop overtakes the thread's start: the echo arrives before the thread's first abort, which
-    // drops it.
+    // A host that connects and at once waits for the button: the abort that drops what an earlier
+    // user left on the pipe must be over before the start returns, or it could swallow the press.
     instrument->SetAbortDropsEvents(true);
-    instrument->HoldNextEventAbortUntilSimulatedEvent();
+    instrument->PushEvent(1, 0); // left over from before
     Listener listener;
     auto lowLevel = OpenPrepared();
     lowLevel->StartEventThread(listener.Callback());
-    instrument->WaitForHeldAbort();
-    lowLevel.reset();
-    EXPECT_TRUE(listener.Heard().empty());
-    EXPECT_FALSE(instrument->IsEventReadPending());
-    EXPECT_GE(instrument->AbortCount(3), 2);
+    EXPECT_EQ(instrument->AbortCount(3), 1);
+    instrument->PushEvent(0x100, 2);
+    ASSERT_TRUE(listener.WaitFor(1));
+    const auto heard = listener.Heard();
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].kind, 256u);
 }
 
 TEST_F(DeviceEventThreadTest, DestructionDoesNotHangOnATransportThatCannotAbort)

@@ -73,19 +73,6 @@ public:
         std::lock_guard lock(mMutex);
         mAbortDropsEvents = xDrop;
     }
-    /// Holds the next abort of pipe 3 until request 0x8e has been sent, so that the abort drops the event
-    /// that the request brings (with SetAbortDropsEvents).
-    void HoldNextEventAbortUntilSimulatedEvent()
-    {
-        std::lock_guard lock(mMutex);
-        mHoldAbort = true;
-    }
-    /// Blocks until an abort of pipe 3 is being held.
-    void WaitForHeldAbort() const
-    {
-        std::unique_lock lock(mMutex);
-        mChanged.wait(lock, [&] { return mAbortHeld; });
-    }
     /// Whether an abort of pipe 3 ends the reads pending on it, as it should.
     void SetAbortEndsReads(bool xEnds)
     {
@@ -186,7 +173,6 @@ public:
         } else if (request == 0x80) {
             mPipe1.assign(mMeasureData.begin(), mMeasureData.end());
         } else if (request == 0x8e) {
-            ++mSimulatedEvents;
             if (mEcho)
                 mEvents.push_back(xData);
             mChanged.notify_all();
@@ -195,15 +181,8 @@ public:
 
     void Abort(uint8_t xPipe) override
     {
-        std::unique_lock lock(mMutex);
+        std::lock_guard lock(mMutex);
         mAborts.push_back(xPipe);
-        if (xPipe == 3 && mHoldAbort) {
-            mHoldAbort = false;
-            mAbortHeld = true;
-            const size_t sent = mSimulatedEvents;
-            mChanged.notify_all();
-            mChanged.wait(lock, [&] { return mSimulatedEvents != sent; });
-        }
         if (xPipe == 3) {
             if (mAbortEndsReads)
                 ++mAbortGeneration;
@@ -291,9 +270,6 @@ private:
     bool mEcho = true;
     bool mAbortDropsEvents = false;
     bool mAbortEndsReads = true;
-    bool mHoldAbort = false;
-    bool mAbortHeld = false;
-    size_t mSimulatedEvents = 0;
     bool mGone = false;
     bool mOpen = false;
     int mEventReaders = 0;
