@@ -2,8 +2,10 @@
 // as the reflectance handler runs it once the instrument has delivered: the calculator's spectra, patch
 // recognition, chart correlation. 2300 records of a strip of 100 patches, 10 of which the line of 90
 // does not hold. Compared with the plain loop over as many records (CalculatorReflectanceBenchmark).
+// The same scan, slower over the strip, gives the peak memory of a whole scan per record.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +17,7 @@
 #include "DeviceDriver/Vesk/src/HighLevel/RecognitionBasic.h"
 #include "DeviceDriver/Vesk/src/HighLevel/RecognitionCorrelator.h"
 #include "Varlum/VarlumService.h"
+#include "benchmarks/AllocationCounter.h"
 #include "tests/DeviceDriver/Vesk/HighLevel/ScanStrip.h"
 
 namespace {
@@ -37,6 +40,8 @@ constexpr std::size_t kPixels = kSensorPixelCount;
 constexpr std::size_t kBands = kSpectralBandCount;
 constexpr std::size_t kRecords = 2300;
 constexpr int32_t kPatches = 100;
+// Records of paper on each side of the strip and of blur at each of its 101 edges (ScanSettings).
+constexpr std::size_t kBorderRecords = 2 * 25 + 101 * 3;
 // Every tenth patch of the strip is one the line does not know.
 constexpr int32_t kSpuriousEvery = 10;
 // The white tile's counts in every band pixel; a record of reflectance r reads r times as many.
@@ -100,7 +105,9 @@ std::vector<std::vector<float>> LabLine(const std::vector<HvSpectrum>& xPatches)
 }
 
 struct ScanBench {
-    ScanBench()
+    // A scan of xRecords records: the patches take 0.8 to 1.2 times xMeanPerPatch records each, the
+    // rest is paper.
+    explicit ScanBench(std::size_t xRecords = kRecords, int32_t xMeanPerPatch = 20)
     {
         instrument.AddProperty<std::vector<float>>("LinearizationLowGain", {0.0f, 0.0f, 1.0f, 0.0f}, true);
         instrument.AddProperty<CalibrationMatrix>("ReflectanceMatrix", PixelMatrix(), true);
@@ -125,13 +132,14 @@ struct ScanBench {
             }
         }
         Testing::ScanSettings settings;
-        settings.minimalRecords = 16;
-        settings.maximalRecords = 24;
+        settings.minimalRecords = xMeanPerPatch * 4 / 5;
+        settings.maximalRecords = xMeanPerPatch * 6 / 5;
         std::vector<HvSpectrum> scan = Testing::Scan(strip, settings);
-        scan.resize(kRecords, Testing::Paper());
-        bright = std::make_shared<std::vector<RawSampleDataType>>();
+        scan.resize(xRecords, Testing::Paper());
+        records.reserve(xRecords);
         for (const HvSpectrum& spectrum : scan)
-            bright->push_back(RecordOf(spectrum, 3005));
+            records.push_back(RecordOf(spectrum, 3005));
+        bright = std::make_shared<std::vector<RawSampleDataType>>(records);
 
         handler.AddProperty<std::string>("ReferenceChartColorSpace", "ReferenceChartLab", false);
         correlator.GetProperties()->SetValue<std::string>("ReferenceChartColorSpace", "ReferenceChartLab");
@@ -139,9 +147,11 @@ struct ScanBench {
     }
 
     // The handler's scan from the records on; false when recognition or correlation fails.
-    bool Run(std::vector<HvSpectrum>& xAligned)
+    bool Run(std::vector<HvSpectrum>& xAligned) { return Run(bright, xAligned); }
+
+    bool Run(const RawSamples_ptr& xBright, std::vector<HvSpectrum>& xAligned)
     {
-        const std::vector<HvSpectrum> spectra = calculator->GetSpectras(dark, bright);
+        const std::vector<HvSpectrum> spectra = calculator->GetSpectras(dark, xBright);
         std::vector<HvSpectrum> patches;
         if (!recognition.Execute(spectra, patches, {}))
             return false;
@@ -159,8 +169,14 @@ struct ScanBench {
     RecognitionBasic recognition {&handler};
     RecognitionCorrelator correlator {&handler};
     RawSamples_ptr dark;
+    std::vector<RawSampleDataType> records;
     RawSamples_ptr bright;
 };
+
+bool AlignsWholeLine(bool xAligns, const std::vector<HvSpectrum>& xAligned)
+{
+    return xAligns && xAligned.size() == static_cast<std::size_t>(kPatches - kPatches / kSpuriousEvery);
+}
 
 void ReflectanceScanRecordsToAlignedSpectra(benchmark::State& xState)
 {
@@ -172,10 +188,36 @@ void ReflectanceScanRecordsToAlignedSpectra(benchmark::State& xState)
         benchmark::DoNotOptimize(aligned.data());
     }
     // The table of scripts/bench has no room for a counter: a scan that does not align is an error.
-    if (!aligns || aligned.size() != static_cast<std::size_t>(kPatches - kPatches / kSpuriousEvery))
+    if (!AlignsWholeLine(aligns, aligned))
         xState.SkipWithError("the scan did not align with its line");
     xState.SetItemsProcessed(static_cast<int64_t>(xState.iterations()) * static_cast<int64_t>(kRecords));
 }
 BENCHMARK(ReflectanceScanRecordsToAlignedSpectra)->Arg(static_cast<int64_t>(kRecords));
+
+// The most bytes a whole scan holds at once, from the records the instrument delivers to the aligned
+// spectra, per record. Its counter is read from a run of its own (scripts/bench).
+void ReflectanceWholeScanPeakMemory(benchmark::State& xState)
+{
+    const auto count = static_cast<std::size_t>(xState.range(0));
+    // Well below the records there are, so that no patch is cut off the end of the scan.
+    const auto meanPerPatch = static_cast<int32_t>((count - kBorderRecords) * 9 / 10 / kPatches);
+    ScanBench bench(count, meanPerPatch);
+    bool aligns = true;
+    std::size_t peak = 0;
+    for (auto _ : xState) {
+        const Ostrel::Benchmarks::AllocationCounter counter;
+        {
+            const RawSamples_ptr bright = std::make_shared<std::vector<RawSampleDataType>>(bench.records);
+            std::vector<HvSpectrum> aligned;
+            aligns = AlignsWholeLine(bench.Run(bright, aligned), aligned) && aligns;
+            benchmark::DoNotOptimize(aligned.data());
+        }
+        peak = std::max(peak, counter.PeakBytes());
+    }
+    if (!aligns)
+        xState.SkipWithError("the scan did not align with its line");
+    xState.counters["PeakBytesPerRecord"] = static_cast<double>(peak) / static_cast<double>(count);
+}
+BENCHMARK(ReflectanceWholeScanPeakMemory)->Arg(2000)->Arg(20000)->Iterations(3);
 
 } // namespace
