@@ -148,7 +148,7 @@ void PlainLoopDarkLinearizeTwoProducts(benchmark::State& xState)
     }
     SetPerRecord(xState, count);
 }
-BENCHMARK(PlainLoopDarkLinearizeTwoProducts)->Arg(2000)->Arg(20000);
+BENCHMARK(PlainLoopDarkLinearizeTwoProducts)->Arg(2000)->Arg(2300)->Arg(20000);
 
 // The records of a scan and their spectra, from nothing: the peak of the bytes allocated, per record.
 // Its counter is read from a run of its own (scripts/bench), as counters cannot be mixed in one table.

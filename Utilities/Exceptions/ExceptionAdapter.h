@@ -29,6 +29,9 @@ public:
 
 protected:
     virtual const char* doWhat() const noexcept = 0;
+
+    /// E's own text: the message given at construction, or the platform's text for the bad_ types.
+    const char* GetPlainMessage() const noexcept { return E::what(); }
 };
 
 template <typename E>
@@ -46,24 +49,24 @@ public:
     const char* what() const noexcept override
     {
         if (!IsDetailedWhatEnabled())
-            return E::what();
+            return this->GetPlainMessage();
         try {
             std::ostringstream trace;
             PrintTrace(trace);
-            mDetailedText = E::what();
+            mDetailedText = this->GetPlainMessage();
             if (!trace.view().empty()) {
                 mDetailedText += '\n';
                 mDetailedText += trace.view();
             }
             return mDetailedText.c_str();
         } catch (...) {
-            return E::what();
+            return this->GetPlainMessage();
         }
     }
 
 protected:
     const char* doWhat() const noexcept override { return what(); }
-    const char* doGetMessage() const noexcept override { return E::what(); }
+    const char* doGetMessage() const noexcept override { return this->GetPlainMessage(); }
 
 private:
     mutable std::string mDetailedText;

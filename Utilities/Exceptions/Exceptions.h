@@ -15,6 +15,7 @@ namespace Ostrel::Utilities::Exceptions {
 
 // One own exception per standard exception type. The three bad_ ones accept a message and drop it:
 // their what() is the platform's text.
+// NOLINTBEGIN(bugprone-macro-parentheses): the arguments are class names, which take no parentheses.
 #define ZENTA_OWN_EXCEPTION(Name, Standard)                                                                  \
     class Name : public ExceptionAdapter<Standard> {                                                         \
     public:                                                                                                  \
@@ -38,6 +39,7 @@ ZENTA_OWN_EXCEPTION(BadTypeidException, std::bad_typeid);
 ZENTA_OWN_EXCEPTION(BadCastException, std::bad_cast);
 
 #undef ZENTA_OWN_EXCEPTION
+// NOLINTEND(bugprone-macro-parentheses)
 
 /// Raised on access through an empty pointer: "accessed null pointer (" + the run-time type name of T
 /// + ")". The pointer only names T.

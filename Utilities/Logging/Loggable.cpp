@@ -81,7 +81,12 @@ std::atomic<const LoggingBridge*> smBridge {nullptr};
 // library's own static objects.
 struct BridgeHolder {
     BridgeHolder() { smBridge.store(bridge.get()); }
-    ~BridgeHolder() { Retire(); }
+    ~BridgeHolder()
+    {
+        Retire();
+        // The bridge itself may go with this holder; nobody may reach it through here afterwards.
+        smBridge.store(nullptr);
+    }
 
     std::shared_ptr<const LoggingBridge> bridge = SetUp();
 };
@@ -120,8 +125,9 @@ Loggable::Loggable(const std::string& xCategory)
         mInstance.reset(
             instance, [bridge = mBridge](LoggerInstance* xInstance) { Release(*bridge, xInstance); });
     } catch (...) {
-        // Without memory for the shared count the instance goes straight back.
-        Release(*mBridge, instance);
+        // Without memory for the shared count the instance has already gone back through the deleter,
+        // which shared_ptr calls when it cannot take ownership; handing it back again would release it
+        // twice.
     }
 }
 
@@ -144,8 +150,10 @@ __attribute__((no_sanitize("vptr"))) void Loggable::Log(int32_t xLevel, const st
 bool Loggable::IsLoggingAvailable()
 {
     // Asks without running the set-up: before the first object nothing has been looked for.
+    if (IsRetired())
+        return false;
     const LoggingBridge* bridge = smBridge.load();
-    return bridge != nullptr && bridge->newInstance != nullptr && !IsRetired();
+    return bridge != nullptr && bridge->newInstance != nullptr;
 }
 
 } // namespace Ostrel::Utilities::Logging

@@ -8,6 +8,7 @@
 #include "Utilities/Exceptions/Location.h"
 #include "Varlum/Internals/BaseCalculator.h"
 #include "Varlum/Internals/HvIllumination.h"
+#include "Varlum/Internals/HvLuv.h"
 #include "Varlum/Internals/HvXYZ.h"
 #include "Varlum/Internals/SpectralGrid.h"
 #include "Varlum/Internals/VarlumFilter.h"
@@ -255,7 +256,7 @@ bool VarlumCalculator::GetVector_CIELCh_uv(
     const HvSpectrum& xSpectrum, const HvMeasureConditions& xConditions, HvColorVector& xResult)
 {
     return Located(HerePoint(), [&] {
-        HvColorVector luv;
+        HvLuv luv;
         if (!GetVector_CIELuv(xSpectrum, xConditions, luv))
             return false;
         return GetVector_CIELCh_ab(luv, xResult);

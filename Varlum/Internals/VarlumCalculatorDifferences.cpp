@@ -5,6 +5,7 @@
 
 #include "Utilities/Exceptions/Location.h"
 #include "Varlum/Internals/HvLCh.h"
+#include "Varlum/Internals/HvLuv.h"
 #include "Varlum/Internals/HvXYZ.h"
 
 #include <cmath>
@@ -321,7 +322,8 @@ float VarlumCalculator::GetDeltaE_FMCII(
         const float q1Pow2 = q1 * q1;
         const float pow4Sum = p1Pow2 * p1Pow2 + q1Pow2 * q1Pow2;
         const float a2 = static_cast<float>(1.73e-05 * r / (1.0 + 2.73 * p1Pow2 * q1Pow2 / pow4Sum)) * r;
-        const float b2 = static_cast<float>((static_cast<double>(s1) * s1 + 0.2015 * y1 * y1) * 0.0003098);
+        const float b2 = static_cast<float>(
+            (static_cast<double>(s1) * s1 + 0.2015 * (static_cast<double>(y1) * y1)) * 0.0003098);
         const float yellowBlue = s1 * dot / r - deltaS;
 
         return std::sqrt(k2 * k2 * 0.077841f * (dot * dot) / a2
@@ -333,10 +335,10 @@ float VarlumCalculator::GetDeltaE_CIELUV(
     const HvSpectrum& xReference, const HvSpectrum& xSample, const HvMeasureConditions& xConditions)
 {
     return Located(HerePoint(), [&] {
-        HvColorVector reference;
+        HvLuv reference;
         if (!GetVector_CIELuv(xReference, xConditions, reference))
             return kFailure;
-        HvColorVector sample;
+        HvLuv sample;
         if (!GetVector_CIELuv(xSample, xConditions, sample))
             return kFailure;
         return Distance(reference, sample);

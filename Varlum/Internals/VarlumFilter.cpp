@@ -143,6 +143,11 @@ void VarlumFilter::SetMeasuringConditions(const HvMeasureConditions& xConditions
     });
 }
 
+const float* VarlumFilter::operator[](uint16_t xAxis) const
+{
+    return Located(HerePoint(), [&] { return (*mWeights)[xAxis]; });
+}
+
 float VarlumFilter::GetFilterSum(uint16_t xIndex) const
 {
     return Located(HerePoint(), [&] { return mWeights.IsNull() ? 0.0f : mWeights->GetWhitePoint(xIndex); });

@@ -35,7 +35,7 @@ public:
     /// The weights of axis 0 (x), 1 (y) or 2 (z), one per instrument band, valid until the next
     /// SetMeasuringConditions that builds new ones. Throws NullPointerException when there are no
     /// weights yet and VarlumException "Invalid Axis" for an axis above 2.
-    const float* operator[](uint16_t xAxis) const { return (*mWeights)[xAxis]; }
+    const float* operator[](uint16_t xAxis) const;
 
     /// A copy of colour-matching function xComponent (0 x-bar, 1 y-bar, 2 z-bar) of an observer, at 1 nm
     /// from 360 nm. Throws VarlumException "Unsupported Observer type" for any other observer or

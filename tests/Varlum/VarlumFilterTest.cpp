@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "Utilities/Exceptions/Exceptions.h"
 #include "Varlum/HvMeasureConditions.h"
@@ -23,7 +24,33 @@ TEST(VarlumFilterTest, AnEmptyFilterHasNoWeightsAndAZeroWhite)
     const VarlumFilter filter;
     EXPECT_EQ(filter.GetFilterSum(0), 0.0f);
     EXPECT_EQ(filter.GetFilterSum(1), 0.0f);
-    EXPECT_THROW(filter[0], Utilities::Exceptions::NullPointerException);
+    for (uint16_t axis = 0; axis <= 3; ++axis) {
+        try {
+            filter[axis];
+            FAIL() << "axis " << axis;
+        } catch (const Utilities::Exceptions::NullPointerException& e) {
+            ASSERT_FALSE(e.GetLocations().empty());
+            EXPECT_NE(e.GetLocations().back().find("VarlumFilter::operator[]"), std::string::npos)
+                << e.GetLocations().back();
+        }
+    }
+}
+
+TEST(VarlumFilterTest, AnInvalidAxisLeavesThroughBothOperators)
+{
+    VarlumFilter filter;
+    filter.SetMeasuringConditions(HvMeasureConditions());
+    try {
+        filter[3];
+        FAIL();
+    } catch (const VarlumException& e) {
+        EXPECT_STREQ(e.what(), "Invalid Axis");
+        const std::vector<std::string> locations(e.GetLocations().begin(), e.GetLocations().end());
+        ASSERT_EQ(locations.size(), 3u);
+        EXPECT_NE(locations[0].find("Weightfactors::operator[]"), std::string::npos) << locations[0];
+        EXPECT_NE(locations[1].find("Weightfactors::operator[]"), std::string::npos) << locations[1];
+        EXPECT_NE(locations[2].find("VarlumFilter::operator[]"), std::string::npos) << locations[2];
+    }
 }
 
 TEST(VarlumFilterTest, OnlyIlluminationObserverOrUserIlluminantRebuildTheWeights)

@@ -13,6 +13,7 @@
 #include "Varlum/Internals/HvSample.h"
 #include "Varlum/Internals/VarlumCalculator.h"
 #include "Varlum/VarlumException.h"
+#include "tests/Varlum/AllocationCounter.h"
 
 namespace Ostrel::Varlum {
 namespace {
@@ -98,6 +99,26 @@ TEST_F(VarlumServiceTest, EverySpaceOfASpectrumComesFromItsCalculator)
         const HvColorVector xyz = VarlumService::GetVector(Bluish(), InSpace("CIEXYZ", d50));
         ExpectSameComponents(uvY, VarlumService::GetVector(xyz, space));
         EXPECT_EQ(SpaceOf(uvY), space);
+    }
+}
+
+TEST_F(VarlumServiceTest, ConvertingUnderCachedWeightsAllocatesNothing)
+{
+    // A scan converts thousands of spectra: once the weights are built, a conversion neither reads the
+    // grid texts again nor copies conditions onto the heap.
+    const HvSpectrum spectrum = Bluish();
+    const std::vector<HvMeasureConditions> conditions = {InSpace("CIELab"), InSpace("CIEXYZ"),
+        InSpace("CIELCh"), InSpace("CIELab", With("Colorimetric.Illumination", "Emission"))};
+    for (const HvMeasureConditions& c : conditions) {
+        const HvColorVector first = VarlumService::GetVector(spectrum, c);
+        const auto before = Testing::AllocationsOnThisThread();
+        const HvColorVector again = VarlumService::GetVector(spectrum, c);
+        const uint16_t wavelength = spectrum.GetWaveLength(17);
+        const uint16_t band = spectrum.GetArrayIndex(555);
+        EXPECT_EQ(Testing::AllocationsOnThisThread(), before) << SpaceOf(first);
+        ExpectSameComponents(again, first);
+        EXPECT_EQ(wavelength, 550);
+        EXPECT_EQ(band, 17);
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <exception>
 
 namespace Ostrel::DeviceDriver::Vesk {
@@ -11,6 +12,21 @@ namespace {
 using Utilities::Logging::Probe::ReadJournal;
 
 constexpr const char* kLocation = "Ostrel::X::Open(): /src/LowLevel/X.cpp:12";
+
+// Made before any Loggable, so destroyed after the bridge's process-wide state when the process ends,
+// as a component torn down late would be: an exception raised then logs nothing and reaches nothing
+// that the bridge held. The CTest entry fails on the sanitizer's report or on this line.
+struct RaisedAtExitType {
+    RaisedAtExitType() = default;
+    RaisedAtExitType(const RaisedAtExitType&) = delete;
+    RaisedAtExitType& operator=(const RaisedAtExitType&) = delete;
+    ~RaisedAtExitType()
+    {
+        const VeskException late(0x1001, "raised at exit", kLocation);
+        if (Utilities::Logging::Loggable::IsLoggingAvailable())
+            std::fputs("ERROR: logging still offered at exit\n", stderr);
+    }
+} gRaisedAtExit;
 
 struct LogLineCase {
     int32_t number;

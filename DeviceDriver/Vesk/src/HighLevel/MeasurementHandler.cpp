@@ -1,0 +1,215 @@
+#include "DeviceDriver/Vesk/src/HighLevel/MeasurementHandler.h"
+
+#include "DeviceDriver/Vesk/src/HighLevel/MeasurementHandlerError.h"
+#include "DeviceDriver/Vesk/src/HighLevel/MeasurementHandlerKeys.h"
+#include "DeviceDriver/Vesk/src/LowLevel/MessageText.h"
+#include "DeviceDriver/Vesk/src/Utilities/VeskException.h"
+#include "Utilities/Exceptions/Location.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+#include <limits>
+
+namespace Ostrel::DeviceDriver::Vesk::HighLevel {
+
+using LowLevel::MessageText;
+using Varlum::HvSpectrum;
+namespace Keys = MeasurementHandlerKeys;
+namespace Error = MeasurementHandlerError;
+
+namespace {
+
+const char* const kNodeName = "MeasurementHandler";
+
+constexpr int32_t kNotCalibratedTime = 0;
+constexpr int32_t kNoTime = -1;
+// Four hours.
+constexpr int32_t kDefaultCalibrationLifeTime = 14400;
+constexpr double kDefaultIntegrationTime = 0.0;
+
+constexpr double kMicrosecondsPerMillisecond = 1000.0;
+
+int32_t Now()
+{
+    return static_cast<int32_t>(std::time(nullptr));
+}
+
+} // namespace
+
+uint32_t CeilToCount(double xValue)
+{
+    const double count = std::ceil(xValue);
+    // Written so that a value that is not a number also gives 0.
+    if (!(count > 0.0))
+        return 0;
+    if (count >= static_cast<double>(std::numeric_limits<uint32_t>::max()))
+        return std::numeric_limits<uint32_t>::max();
+    return static_cast<uint32_t>(count);
+}
+
+uint32_t TimeToTicks(double xTime, double xTickDuration)
+{
+    return CeilToCount(xTime / (xTickDuration / kMicrosecondsPerMillisecond));
+}
+
+double RoundToTicks(double xTime, double xTickDuration)
+{
+    const double tick = xTickDuration / kMicrosecondsPerMillisecond;
+    return tick * TimeToTicks(xTime - 0.5 * tick, xTickDuration);
+}
+
+MeasurementHandler::MeasurementHandler(Properties* xParent)
+    : mProperties(std::make_shared<Properties>(xParent, kNodeName))
+{
+    mProperties->AddProperty<std::string>(Keys::IgnoreSensorPosition, Keys::No, false);
+    mProperties->AddProperty<int32_t>(Keys::CalibrationTime, kNotCalibratedTime, true);
+    mProperties->AddProperty<int32_t>(Keys::CalibrationLifeTime, kDefaultCalibrationLifeTime, true);
+    mProperties->AddProperty<double>(Keys::IntegrationTime, kDefaultIntegrationTime, false);
+    mProperties->AddProperty<std::string>(Keys::AutoIntegrationTime, Keys::Yes, false);
+    mProperties->AddDynamicProperty<int32_t>(
+        Keys::TimeSinceLastCalibration, [this] { return GetTimeSinceLastCalibration(); }, {}, false);
+    mProperties->AddDynamicProperty<int32_t>(
+        Keys::TimeUntilCalibrationExpire, [this] { return GetTimeUntilCalibrationExpire(); }, {}, false);
+    mProperties->AddProperty<int32_t>(Keys::MeasureCount, 0, true);
+}
+
+MeasurementHandler::~MeasurementHandler() = default;
+
+std::shared_ptr<MeasurementHandler::Properties> MeasurementHandler::GetProperties() const
+{
+    return mProperties;
+}
+
+void MeasurementHandler::SetCalibrated(bool xCalibrated)
+{
+    mCalibrated = xCalibrated;
+    if (xCalibrated) {
+        mProperties->AddProperty<int32_t>(Keys::CalibrationTime, Now(), true);
+        mProperties->AddProperty<int32_t>(Keys::MeasureCount, 0, true);
+    } else {
+        mProperties->AddProperty<int32_t>(Keys::CalibrationTime, kNotCalibratedTime, true);
+    }
+}
+
+void MeasurementHandler::CheckCalibrated() const
+{
+    if (!mCalibrated)
+        throw VeskException(Error::NotCalibrated, "Device is not calibrated", Here());
+    if (GetTimeUntilCalibrationExpire() <= 0)
+        throw VeskException(Error::CalibrationExpired, "Calibration expired", Here());
+}
+
+int32_t MeasurementHandler::GetTimeSinceLastCalibration() const
+{
+    const int32_t calibrationTime = mProperties->GetValue<int32_t>(Keys::CalibrationTime);
+    if (calibrationTime <= kNotCalibratedTime)
+        return kNoTime;
+    return Now() - calibrationTime;
+}
+
+int32_t MeasurementHandler::GetTimeUntilCalibrationExpire() const
+{
+    const int64_t lifeTime = mProperties->GetValue<int32_t>(Keys::CalibrationLifeTime);
+    const int64_t left = lifeTime + mProperties->GetValue<int32_t>(Keys::CalibrationTime) - Now();
+    if (left < 1 || left > lifeTime)
+        return kNoTime;
+    return static_cast<int32_t>(left);
+}
+
+uint16_t MeasurementHandler::HighestPixel(const RawSampleDataType& xRecord)
+{
+    uint16_t highest = 0;
+    for (std::size_t pixel = 0; pixel < kSensorPixelCount; ++pixel)
+        highest = std::max(highest, xRecord.GetWord(RawSampleDataType::kFirstPixelWord + pixel));
+    return highest;
+}
+
+const char* MeasurementHandler::SensorPositionName(SensorPositionType xPosition)
+{
+    switch (xPosition) {
+    case SensorPositionType::Projector:
+        return "Projector";
+    case SensorPositionType::Substrate:
+        return "Substrate";
+    case SensorPositionType::WhiteTile:
+        return "WhiteTile";
+    case SensorPositionType::Ambient:
+        return "Ambient";
+    }
+    return nullptr;
+}
+
+void MeasurementHandler::CheckSensorPosition(SensorPositionType xExpected) const
+{
+    if (mProperties->GetValue<std::string>(Keys::IgnoreSensorPosition) == Keys::Yes)
+        return;
+    const char* const expected = SensorPositionName(xExpected);
+    if (expected == nullptr)
+        throw VeskException(Error::UnknownSensorPosition,
+            MessageText("Unknown sensor position (%1%).", static_cast<int32_t>(xExpected)), Here());
+    if (mProperties->GetValue<std::string>(Keys::SensorPosition) != expected)
+        throw VeskException(Error::WrongSensorPosition,
+            std::string("Sensor has wrong position. Must be \"") + expected + "\"", Here());
+}
+
+RawSamples_ptr MeasurementHandler::CheckIfSaturated(RawSamples_ptr xSamples) const
+{
+    const auto limit = mProperties->GetValue<uint16_t>(Keys::SaturationLimit);
+    if (!xSamples)
+        return xSamples;
+    for (const RawSampleDataType& record : *xSamples) {
+        for (std::size_t pixel = 0; pixel < kSensorPixelCount; ++pixel) {
+            if (record.GetWord(RawSampleDataType::kFirstPixelWord + pixel) > limit)
+                throw VeskException(Error::Saturated, "Sensor of device is saturated", Here());
+        }
+    }
+    return xSamples;
+}
+
+RawSamples_ptr MeasurementHandler::CheckNumberOfSamples(RawSamples_ptr xSamples, uint32_t xCount)
+{
+    if (!xSamples)
+        throw VeskException(
+            Error::WrongNumberOfSamples, "Null pointer in MeasurementHandler::CheckNumberOfSamples", Here());
+    if (xSamples->size() != xCount)
+        throw VeskException(Error::WrongNumberOfSamples,
+            MessageText("Wrong number of samples: (actual number %1% != %2%)", xSamples->size(), xCount),
+            Here());
+    return xSamples;
+}
+
+std::vector<HvSpectrum> MeasurementHandler::AverageSpectra(const std::vector<HvSpectrum>& xSpectra)
+{
+    std::vector<float> means(HvSpectrum::kNumberOfValues, 0.0f);
+    for (std::size_t band = 0; band < means.size(); ++band) {
+        float sum = 0.0f;
+        for (const HvSpectrum& spectrum : xSpectra)
+            sum += spectrum[static_cast<int>(band)];
+        means[band] = sum / static_cast<float>(xSpectra.size());
+    }
+    return {HvSpectrum(means)};
+}
+
+void MeasurementHandler::CountMeasurement()
+{
+    const int32_t count = mProperties->GetValue<int32_t>(Keys::MeasureCount);
+    mProperties->AddProperty<int32_t>(Keys::MeasureCount, count + 1, true);
+}
+
+double MeasurementHandler::RoundIntegrationTime(double xTime) const
+{
+    return RoundToTicks(xTime, mProperties->GetValue<double>(Keys::TickDuration));
+}
+
+double MeasurementHandler::TicksToTime(uint32_t xTicks) const
+{
+    return mProperties->GetValue<double>(Keys::TickDuration) / kMicrosecondsPerMillisecond * xTicks;
+}
+
+uint32_t MeasurementHandler::TimeToTicks(double xTime) const
+{
+    return HighLevel::TimeToTicks(xTime, mProperties->GetValue<double>(Keys::TickDuration));
+}
+
+} // namespace Ostrel::DeviceDriver::Vesk::HighLevel

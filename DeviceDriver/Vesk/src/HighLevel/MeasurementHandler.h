@@ -1,0 +1,121 @@
+// The base of the measurement handlers, the objects that calibrate the instrument and measure for one
+// kind of measurement. It owns the handler's property set ("MeasurementHandler", which a derived
+// handler renames) with the calibration-age, integration-time and sensor-position settings, and
+// gives the derived handlers what they share: the calibrated flag and its age, the conversion between
+// milliseconds and integration ticks, the checks on raw records and on the sensor head, and the mean
+// of several spectra.
+//
+// The device reaches a handler only through SetActive, Calibrate, DoMeasurement, GetProperties and,
+// when a calibration must be voided after it returned, SetCalibrated(false).
+//
+// Threads: no lock of its own. A handler belongs to the thread that calibrates and measures with it
+// (the host's calling thread), like the property store it lives in. Reading "SensorPosition" asks the
+// instrument, under the instrument's own lock.
+#pragma once
+
+#include "DeviceDriver/Vesk/src/Utilities/Configuration/Properties.h"
+#include "DeviceDriver/Vesk/src/Utilities/VeskTypes.h"
+#include "Varlum/HvSpectrum.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Ostrel::DeviceDriver::Vesk::HighLevel {
+
+/// ceil(xValue) as a count: 0 for a value that is not above 0 (or not a number), at most 4294967295.
+uint32_t CeilToCount(double xValue);
+
+/// The number of whole ticks that last at least xTime milliseconds, one tick lasting
+/// xTickDuration / 1000 ms: ceil(xTime / tick), 0 for a time that is not above 0 (or not a number),
+/// at most 4294967295.
+uint32_t TimeToTicks(double xTime, double xTickDuration);
+
+/// xTime brought to the nearest whole number of ticks, in milliseconds. Half-way goes down, and
+/// anything below half a tick (or not a number) gives 0.
+double RoundToTicks(double xTime, double xTickDuration);
+
+class MeasurementHandler {
+public:
+    using Properties = Utilities::Configuration::Properties;
+
+    /// Creates the set "MeasurementHandler" as a child of xParent with the settings at their defaults;
+    /// the handler starts not calibrated. A parent outside the property store fails with the store's
+    /// error.
+    explicit MeasurementHandler(Properties* xParent);
+    /// Releases the property set, which leaves its group.
+    virtual ~MeasurementHandler();
+
+    MeasurementHandler(const MeasurementHandler&) = delete;
+    MeasurementHandler& operator=(const MeasurementHandler&) = delete;
+
+    /// Switches the handler's property sets on (its measurement mode is selected) or off. May be
+    /// called with the same value several times in a row.
+    virtual void SetActive(bool xActive) = 0;
+
+    /// Calibrates. The handler is not calibrated from the start of the attempt until it succeeds, so a
+    /// failed calibration leaves it not calibrated.
+    virtual void Calibrate() = 0;
+
+    /// Measures (xScan: a scan across a strip) and returns the spectra. Fails with 0x2081 or 0x208a
+    /// unless the handler holds a valid calibration.
+    virtual std::vector<Varlum::HvSpectrum> DoMeasurement(bool xScan) = 0;
+
+    /// The handler's property set.
+    std::shared_ptr<Properties> GetProperties() const;
+
+    /// True: calibrated now, "CalibrationTime" the present second and "MeasureCount" 0. False: not
+    /// calibrated, "CalibrationTime" 0 and "MeasureCount" kept. Does not fail but for the clock and
+    /// allocation.
+    void SetCalibrated(bool xCalibrated);
+
+protected:
+    /// Fails with 0x2081 "Device is not calibrated" when not calibrated, and with 0x208a "Calibration
+    /// expired" once "CalibrationLifeTime" seconds have passed since "CalibrationTime".
+    void CheckCalibrated() const;
+
+    /// Seconds since the last calibration, or -1 when not calibrated.
+    int32_t GetTimeSinceLastCalibration() const;
+    /// Seconds of validity left (1 to "CalibrationLifeTime"), or -1 when not calibrated, expired, or
+    /// the clock was set back before the calibration.
+    int32_t GetTimeUntilCalibrationExpire() const;
+
+    /// Returns when "IgnoreSensorPosition" is exactly "yes" or the head is at xExpected. Otherwise
+    /// 0x2083 "Sensor has wrong position. Must be "<name>"", or 0x2088 for a position that the head
+    /// does not have. Reading the position asks the instrument; its errors pass through.
+    void CheckSensorPosition(SensorPositionType xExpected) const;
+
+    /// xSamples unchanged, or 0x2082 "Sensor of device is saturated" when a pixel of a record lies
+    /// above "SaturationLimit" (a pixel at the limit is not saturated). A null pointer has no pixels.
+    RawSamples_ptr CheckIfSaturated(RawSamples_ptr xSamples) const;
+
+    /// xSamples unchanged when it holds exactly xCount records; 0x2084 otherwise (also for null).
+    static RawSamples_ptr CheckNumberOfSamples(RawSamples_ptr xSamples, uint32_t xCount);
+
+    /// One spectrum of the per-band means in single precision, with default measure conditions. The
+    /// mean of no spectra is a spectrum of NaN: the handlers never ask for it.
+    static std::vector<Varlum::HvSpectrum> AverageSpectra(const std::vector<Varlum::HvSpectrum>& xSpectra);
+
+    /// Raises "MeasureCount" by one (a measurement got as far as its records).
+    void CountMeasurement();
+
+    /// The time base, on the instrument's present "TickDuration"; see the free functions.
+    double RoundIntegrationTime(double xTime) const;
+    double TicksToTime(uint32_t xTicks) const;
+    uint32_t TimeToTicks(double xTime) const;
+
+    /// The highest of the 128 pixel words of xRecord.
+    static uint16_t HighestPixel(const RawSampleDataType& xRecord);
+
+    /// The name of a head position as the instrument reports it, or null for none of the four.
+    static const char* SensorPositionName(SensorPositionType xPosition);
+
+private:
+    std::shared_ptr<Properties> mProperties;
+    bool mCalibrated = false;
+};
+
+using MeasurementHandler_ptr = std::shared_ptr<MeasurementHandler>;
+
+} // namespace Ostrel::DeviceDriver::Vesk::HighLevel

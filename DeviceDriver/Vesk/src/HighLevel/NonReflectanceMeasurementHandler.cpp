@@ -1,0 +1,240 @@
+#include "DeviceDriver/Vesk/src/HighLevel/NonReflectanceMeasurementHandler.h"
+
+#include "DeviceDriver/Vesk/src/HighLevel/MeasurementHandlerError.h"
+#include "DeviceDriver/Vesk/src/HighLevel/MeasurementHandlerKeys.h"
+#include "DeviceDriver/Vesk/src/Utilities/VeskException.h"
+#include "Utilities/Exceptions/Location.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <utility>
+
+namespace Ostrel::DeviceDriver::Vesk::HighLevel {
+
+using Varlum::HvSpectrum;
+namespace Keys = MeasurementHandlerKeys;
+namespace Error = MeasurementHandlerError;
+using Ostrel::Utilities::Exceptions::Located;
+
+namespace {
+
+const char* const kEmissionNodeName = "EmissionMeasurementHandler";
+const char* const kAmbientNodeName = "AmbientMeasurementHandler";
+const char* const kUnknownNodeName = "UnknownNonReflectanceMeasurementHandler";
+
+constexpr double kDefaultCalibrationIntegrationTime1 = 250.0;
+constexpr double kDefaultCalibrationIntegrationTime2 = 500.0;
+constexpr double kDefaultSampleStartIntegrationTime = 500.0;
+constexpr double kDefaultMaxIntegrationTime = 1000.0;
+constexpr double kDefaultBrightMeasureTime = 1000.0;
+constexpr uint16_t kDefaultBrightSamples = 1;
+constexpr uint16_t kDefaultDarkPixelSamples = 16;
+// 31 days: ambient light is calibrated on the dark signal alone, which drifts slowly.
+constexpr int32_t kAmbientCalibrationLifeTime = 2678400;
+
+constexpr uint32_t kOneRecord = 1;
+constexpr uint16_t kLampOffDuty = 0;
+// A linearised trial peak below this is too weak to scale from: the longest time is taken.
+constexpr double kWeakestUsablePeak = 50.0;
+constexpr double kNotMeasuredYet = 0.0;
+
+const char* NodeName(int32_t xKind)
+{
+    switch (xKind) {
+    case NonReflectanceMeasurementHandler::kEmission:
+        return kEmissionNodeName;
+    case NonReflectanceMeasurementHandler::kAmbientLight:
+        return kAmbientNodeName;
+    default:
+        return kUnknownNodeName;
+    }
+}
+
+} // namespace
+
+NonReflectanceMeasurementHandler::NonReflectanceMeasurementHandler(
+    std::shared_ptr<LowLevel::LowLevelInterface> xLowLevel, Properties* xParent, int32_t xKind)
+    : MeasurementHandler(xParent)
+    , mLowLevel(std::move(xLowLevel))
+    , mKind(xKind)
+{
+    Properties& node = *GetProperties();
+    node.SetName(NodeName(xKind));
+    node.AddProperty<double>(Keys::CalibrationIntegrationTime1, kDefaultCalibrationIntegrationTime1, false);
+    node.AddProperty<double>(Keys::CalibrationIntegrationTime2, kDefaultCalibrationIntegrationTime2, false);
+    node.AddProperty<double>(Keys::SampleStartIntegrationTime, kDefaultSampleStartIntegrationTime, false);
+    node.AddProperty<double>(Keys::MaxIntegrationTime, kDefaultMaxIntegrationTime, false);
+    node.AddProperty<double>(Keys::NonReflBrightMeasureTime, kDefaultBrightMeasureTime, false);
+    node.AddProperty<uint16_t>(Keys::NonReflMeasNumOfBrightSamples, kDefaultBrightSamples, false);
+    node.AddProperty<uint16_t>(Keys::NumberOfDarkPixelSamples, kDefaultDarkPixelSamples, false);
+    node.AddProperty<std::string>(Keys::CalibrateAmbientOnRobot, Keys::No, false);
+    if (xKind == kAmbientLight)
+        node.AddProperty<int32_t>(Keys::CalibrationLifeTime, kAmbientCalibrationLifeTime, true);
+    mCalculator = std::make_shared<CalculatorNonReflectance>(xParent);
+}
+
+void NonReflectanceMeasurementHandler::SetActive(bool xActive)
+{
+    Properties::SetEnabled(GetProperties().get(), xActive);
+    mCalculator->SetActive(xActive);
+}
+
+RawSamples_ptr NonReflectanceMeasurementHandler::MeasureSamples(double xTime, uint32_t xCount)
+{
+    Properties& node = *GetProperties();
+    node.SetValue<bool>(Keys::MeasurementIsLampOn, false);
+    node.SetValue<bool>(Keys::MeasurementIsScanMode, false);
+    node.SetValue<bool>(Keys::MeasurementIsHighGain, false);
+    node.SetValue<uint16_t>(Keys::MeasurementLedHoldTemperatureDuty, kLampOffDuty);
+    node.SetValue<uint32_t>(Keys::MeasurementIntegrationTicks, TimeToTicks(xTime));
+    node.SetValue<uint32_t>(Keys::MeasurementMeasureCount, xCount);
+    return CheckNumberOfSamples(mLowLevel->Measure(), xCount);
+}
+
+double NonReflectanceMeasurementHandler::GetDarkPixelLevel()
+{
+    const Properties& node = *GetProperties();
+    const double shortest = TicksToTime(node.GetValue<uint32_t>(Keys::MinimalIntegrationTickCount));
+    const uint32_t count = node.GetValue<uint16_t>(Keys::NumberOfDarkPixelSamples);
+    // The level of no records would be 0 / 0, and every spectrum not a number.
+    if (count == 0)
+        throw VeskException(Error::InvalidSetting, "NumberOfDarkPixelSamples must be > 0", Here());
+    const RawSamples_ptr records = MeasureSamples(shortest, count);
+    double sum = 0.0;
+    for (const RawSampleDataType& record : *records) {
+        sum += record.GetWord(RawSampleDataType::kFirstDarkPixelWord);
+        sum += record.GetWord(RawSampleDataType::kFirstDarkPixelWord + 1);
+    }
+    return sum * 0.5 / count;
+}
+
+double NonReflectanceMeasurementHandler::AdjustIntegrationTime()
+{
+    const Properties& node = *GetProperties();
+    const double shortest = TicksToTime(node.GetValue<uint32_t>(Keys::MinimalIntegrationTickCount));
+    const double longest = node.GetValue<double>(Keys::MaxIntegrationTime);
+    const uint16_t optimal = node.GetValue<uint16_t>(Keys::OptimalSensorValue);
+    const uint16_t saturation = node.GetValue<uint16_t>(Keys::SaturationLimit);
+    double time = node.GetValue<double>(Keys::SampleStartIntegrationTime);
+
+    RawSamples_ptr trial = MeasureSamples(time, kOneRecord);
+    const double dark = GetDarkPixelLevel();
+    uint16_t peak = HighestPixel(trial->front());
+    // Here a pixel at the limit counts as saturated.
+    if (peak >= saturation) {
+        time = shortest;
+        trial = MeasureSamples(time, kOneRecord);
+        peak = HighestPixel(trial->front());
+        if (peak >= saturation)
+            throw VeskException(
+                Error::Saturated, "Too much light during measurement. Sensor is saturated.", Here());
+    }
+
+    double highest = -std::numeric_limits<double>::infinity();
+    for (std::size_t pixel = 0; pixel < kSensorPixelCount; ++pixel)
+        highest
+            = std::max(highest, trial->front().GetWord(RawSampleDataType::kFirstPixelWord + pixel) - dark);
+    const double linearised = mCalculator->Linearize(highest);
+
+    double chosen = longest;
+    if (linearised >= kWeakestUsablePeak || std::isnan(linearised))
+        chosen = mCalculator->Linearize(optimal - dark) * time / linearised;
+    const double atLeastShortest = chosen > shortest ? chosen : shortest;
+    const double result = longest > atLeastShortest ? atLeastShortest : longest;
+    // Bounds of 0 or below leave no time to measure with, and a count of records derived from it
+    // would be endless.
+    if (!(result > 0.0))
+        throw VeskException(
+            Error::IntegrationTimeTooShort, "Integration time less than minimal integration time", Here());
+    return result;
+}
+
+void NonReflectanceMeasurementHandler::Calibrate()
+{
+    return Located(HerePoint(), [&] {
+        SetCalibrated(false);
+        Properties& node = *GetProperties();
+        if (node.GetValue<std::string>(Keys::CalibrateAmbientOnRobot) != Keys::Yes) {
+            CheckSensorPosition(SensorPositionType::WhiteTile);
+            const double time1
+                = RoundIntegrationTime(node.GetValue<double>(Keys::CalibrationIntegrationTime1));
+            const RawSamples_ptr records1 = CheckIfSaturated(MeasureSamples(time1, kOneRecord));
+            const double time2
+                = RoundIntegrationTime(node.GetValue<double>(Keys::CalibrationIntegrationTime2));
+            const RawSamples_ptr records2 = CheckIfSaturated(MeasureSamples(time2, kOneRecord));
+            const double level = GetDarkPixelLevel();
+            mCalculator->SetDarkSamples(records1, time1, records2, time2, level);
+        } else {
+            const double stored = node.GetValue<double>(Keys::IntegrationTime);
+            if (stored == kNotMeasuredYet) {
+                // The first of two calls: the time found here is calibrated at by the next one.
+                node.SetValue<double>(Keys::IntegrationTime, RoundIntegrationTime(AdjustIntegrationTime()));
+                return;
+            }
+            const double time = RoundIntegrationTime(stored);
+            const RawSamples_ptr records = CheckIfSaturated(MeasureSamples(time, kOneRecord));
+            const double level = GetDarkPixelLevel();
+            mCalculator->SetDarkSamples(records, time, records, time, level);
+        }
+        SetCalibrated(true);
+    });
+}
+
+std::vector<HvSpectrum> NonReflectanceMeasurementHandler::DoMeasurement(bool xScan)
+{
+    return Located(HerePoint(), [&] {
+        if (xScan)
+            throw VeskException(Error::ScanNotSupported,
+                "Scanning mode is not supported for emission and ambient light measurements", Here());
+        CheckCalibrated();
+        Properties& node = *GetProperties();
+        const std::string position = node.GetValue<std::string>(Keys::SensorPosition);
+        const char* const projector = SensorPositionName(SensorPositionType::Projector);
+        const char* const substrate = SensorPositionName(SensorPositionType::Substrate);
+        if (mKind == kEmission) {
+            if (node.GetValue<std::string>(Keys::IgnoreSensorPosition) == Keys::No && position != projector
+                && position != substrate)
+                throw VeskException(Error::WrongSensorPosition,
+                    std::string("Sensor has wrong position. Must be \"") + projector + "\" or \"" + substrate
+                        + "\"",
+                    Here());
+        } else {
+            CheckSensorPosition(SensorPositionType::Ambient);
+        }
+
+        double time = 0.0;
+        uint32_t count = 0;
+        if (node.GetValue<std::string>(Keys::AutoIntegrationTime) == Keys::Yes
+            && node.GetValue<std::string>(Keys::CalibrateAmbientOnRobot) == Keys::No) {
+            const double shortest = TicksToTime(node.GetValue<uint32_t>(Keys::MinimalIntegrationTickCount));
+            const double total = node.GetValue<double>(Keys::NonReflBrightMeasureTime);
+            // A total of 0 would leave no records to divide it into.
+            if (!(total > 0.0))
+                throw VeskException(Error::InvalidSetting, "NonReflBrightMeasureTime must be > 0", Here());
+            const double adjusted = AdjustIntegrationTime();
+            count = CeilToCount(total / adjusted);
+            time = total / count;
+            if (shortest > time)
+                time = shortest;
+            time = RoundIntegrationTime(time);
+            node.SetValue<double>(Keys::IntegrationTime, time);
+        } else {
+            time = RoundIntegrationTime(node.GetValue<double>(Keys::IntegrationTime));
+            count = node.GetValue<uint16_t>(Keys::NonReflMeasNumOfBrightSamples);
+        }
+
+        const double level = GetDarkPixelLevel();
+        const RawSamples_ptr records = MeasureSamples(time, count);
+        mCalculator->SetBrightSamples(records, time, level);
+        CountMeasurement();
+
+        const char* reference = Keys::AmbientReference;
+        if (mKind == kEmission)
+            reference = position == substrate ? Keys::EmissionReference : Keys::WindowReference;
+        return AverageSpectra(mCalculator->GetSpectras(reference));
+    });
+}
+
+} // namespace Ostrel::DeviceDriver::Vesk::HighLevel

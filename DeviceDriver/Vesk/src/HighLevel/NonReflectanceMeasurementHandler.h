@@ -1,0 +1,78 @@
+// Calibrates and measures light that does not come from the instrument's lamp: emission (kind 0,
+// head at the substrate or projector port) and ambient light (kind 1, head at the ambient port).
+// Every record is taken with the lamp off.
+//
+// Calibration models the dark signal from dark records at two integration times on the white tile,
+// or, on a robot, from one record at the stored integration time (the first of two calls finds that
+// time). A measurement chooses the integration time (automatically from one trial record, or from
+// "IntegrationTime"), takes the dark-pixel level and the records, and returns their mean spectrum,
+// scaled by the reference of the port. The records of the light itself are not checked for
+// saturation.
+//
+// Threads: no lock of its own; the thread that calibrates and measures owns it (see
+// MeasurementHandler).
+#pragma once
+
+#include "DeviceDriver/Vesk/src/HighLevel/CalculatorNonReflectance.h"
+#include "DeviceDriver/Vesk/src/HighLevel/MeasurementHandler.h"
+#include "DeviceDriver/Vesk/src/LowLevel/LowLevelInterface.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace Ostrel::DeviceDriver::Vesk::HighLevel {
+
+class NonReflectanceMeasurementHandler : public MeasurementHandler {
+public:
+    /// The kinds of light.
+    static constexpr int32_t kEmission = 0;
+    static constexpr int32_t kAmbientLight = 1;
+
+    /// The set "EmissionMeasurementHandler" (kind 0), "AmbientMeasurementHandler" (kind 1) or
+    /// "UnknownNonReflectanceMeasurementHandler" under xParent with the settings at their defaults, and
+    /// a CalculatorNonReflectance under xParent. An ambient-light calibration stays valid for 31 days.
+    /// xLowLevel (not null) is the instrument.
+    NonReflectanceMeasurementHandler(
+        std::shared_ptr<LowLevel::LowLevelInterface> xLowLevel, Properties* xParent, int32_t xKind);
+
+    /// Switches the handler's set and the calculator's own set.
+    void SetActive(bool xActive) override;
+
+    /// Dark calibration: on the white tile (0x2083 elsewhere) from one record at each of
+    /// "CalibrationIntegrationTime1" and "CalibrationIntegrationTime2"; with "CalibrateAmbientOnRobot"
+    /// exactly "yes" and no position check, from one record at "IntegrationTime". On the robot with
+    /// "IntegrationTime" 0 it only finds and stores an integration time and returns with the handler
+    /// not calibrated; the next call calibrates. Fails with 0x2082 for a saturated dark record, 0x2087
+    /// when no integration time above 0 can be found, 0x2089 for "NumberOfDarkPixelSamples" 0, and with
+    /// the calculator's and instrument's errors; the handler is then not calibrated.
+    void Calibrate() override;
+
+    /// The mean spectrum of one measurement. Fails with 0x2085 for a scan, 0x2081 or 0x208a without a
+    /// valid calibration, 0x2083 for the wrong port, 0x2082 when even the shortest integration
+    /// saturates, 0x2087 when no integration time above 0 can be found, 0x2089 for a
+    /// "NonReflBrightMeasureTime" or "NumberOfDarkPixelSamples" that is not above 0, 0x2084 for a short
+    /// delivery, and with the calculator's and instrument's errors. A failure leaves the calibration.
+    std::vector<Varlum::HvSpectrum> DoMeasurement(bool xScan) override;
+
+    /// xCount records with the lamp off at xTime ms (brought up to whole ticks); 0x2084 unless exactly
+    /// xCount arrive.
+    RawSamples_ptr MeasureSamples(double xTime, uint32_t xCount);
+
+    /// The mean of the two dark pixels over "NumberOfDarkPixelSamples" records at the shortest
+    /// integration time. Fails with 0x2089 when that number is 0.
+    double GetDarkPixelLevel();
+
+    /// The integration time in ms (not rounded to ticks) that brings the brightest pixel of one trial
+    /// record near "OptimalSensorValue", between the shortest integration time and
+    /// "MaxIntegrationTime". Writes no property. Fails with 0x2082 when the trial saturates even at the
+    /// shortest time, and with 0x2087 when the bounds leave no time above 0.
+    double AdjustIntegrationTime();
+
+private:
+    std::shared_ptr<CalculatorNonReflectance> mCalculator;
+    std::shared_ptr<LowLevel::LowLevelInterface> mLowLevel;
+    int32_t mKind;
+};
+
+} // namespace Ostrel::DeviceDriver::Vesk::HighLevel

@@ -1,0 +1,283 @@
+#include "DeviceDriver/Vesk/src/HighLevel/NonReflectanceMeasurementHandler.h"
+
+#include "HandlerBench.h"
+#include "HandlerTesting.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Ostrel::DeviceDriver::Vesk::HighLevel {
+namespace {
+
+using namespace Testing;
+using Varlum::HvSpectrum;
+
+constexpr uint16_t kPedestal = 10;
+// Counts per tick of the light before the ports, switched off while the tests calibrate.
+constexpr uint32_t kLight = 2;
+// With the bench's identity matrices a light of kLight counts per tick (0.1 ms) is 20000 units per
+// second of integration, times the port's reference.
+constexpr float kLightValue = 20000.0f;
+
+class NonReflectanceHandlerTest : public HandlerBench {
+protected:
+    NonReflectanceHandlerTest()
+    {
+        transport->respond = [this](const MeasureSettingsType& xSettings) {
+            Records records;
+            for (uint32_t i = 0; i < xSettings.MeasureCount; ++i) {
+                uint32_t value = kPedestal + light * xSettings.IntegrationTicks;
+                if (const auto peak = trialPeak(xSettings.IntegrationTicks))
+                    value = *peak;
+                records.push_back(Record(static_cast<uint16_t>(std::min<uint32_t>(value, 65535)), kPedestal));
+            }
+            return records;
+        };
+        for (auto [key, factor] :
+            {std::pair {"EmissionReference", 1.0f}, {"WindowReference", 2.0f}, {"AmbientReference", 3.0f}})
+            lowLevel->GetProperties().AddProperty<std::vector<float>>(
+                key, std::vector<float>(36, factor), true);
+    }
+
+    NonReflectanceMeasurementHandler& Handler(int32_t xKind = NonReflectanceMeasurementHandler::kEmission)
+    {
+        if (!handler) {
+            handler = std::make_shared<NonReflectanceMeasurementHandler>(lowLevel, &device, xKind);
+            handler->SetActive(true);
+        }
+        return *handler;
+    }
+    Properties& Node() { return *Handler().GetProperties(); }
+
+    void CalibrateThenTurnTo(SensorPositionType xPosition)
+    {
+        SetPosition(SensorPositionType::WhiteTile);
+        const uint32_t before = std::exchange(light, 0);
+        Handler().Calibrate();
+        light = before;
+        SetPosition(xPosition);
+        TakeRequests();
+    }
+
+    // Makes the trial record at 500 ms (5000 ticks), and at the shortest time if asked, read xPeak.
+    void SetTrialPeaks(uint32_t xPeak, std::optional<uint32_t> xShortestPeak = std::nullopt)
+    {
+        trialPeak = [=](uint32_t xTicks) -> std::optional<uint32_t> {
+            if (xTicks == 5000)
+                return xPeak;
+            if (xTicks == kMinimalTicks && xShortestPeak)
+                return *xShortestPeak;
+            return std::nullopt;
+        };
+    }
+
+    uint32_t light = kLight;
+    std::function<std::optional<uint32_t>(uint32_t)> trialPeak = [](uint32_t) { return std::nullopt; };
+    std::shared_ptr<NonReflectanceMeasurementHandler> handler;
+};
+
+TEST_F(NonReflectanceHandlerTest, NewHandlersAreNamedByKindAndAmbientCalibrationsLastAMonth)
+{
+    EXPECT_EQ(Node().GetName(), "EmissionMeasurementHandler");
+    EXPECT_EQ(Node().GetValue<int32_t>("CalibrationLifeTime"), 14400);
+    handler.reset();
+    EXPECT_EQ(Handler(NonReflectanceMeasurementHandler::kAmbientLight).GetProperties()->GetName(),
+        "AmbientMeasurementHandler");
+    EXPECT_EQ(Node().GetValue<int32_t>("CalibrationLifeTime"), 2678400);
+    ExpectVeskError([&] { Node().SetValue<int32_t>("CalibrationLifeTime", 1); }, 0x10001);
+    handler.reset();
+    EXPECT_EQ(Handler(7).GetProperties()->GetName(), "UnknownNonReflectanceMeasurementHandler");
+}
+
+TEST_F(NonReflectanceHandlerTest, ScanIsRefusedBeforeTheCalibrationIsLookedAt)
+{
+    ExpectVeskError([&] { Handler().DoMeasurement(true); }, 0x2085,
+        "Scanning mode is not supported for emission and ambient light measurements");
+}
+
+TEST_F(NonReflectanceHandlerTest, EachPortMeasuresThroughItsOwnReference)
+{
+    const struct {
+        int32_t kind;
+        const char* ignore;
+        SensorPositionType position;
+        float factor; // 0: the position is refused
+        const char* message;
+    } cases[] = {
+        {0, "no", SensorPositionType::Substrate, 1.0f, ""},
+        {0, "no", SensorPositionType::Projector, 2.0f, ""},
+        {0, "no", SensorPositionType::WhiteTile, 0.0f,
+            "Sensor has wrong position. Must be \"Projector\" or \"Substrate\""},
+        {0, "yes", SensorPositionType::WhiteTile, 2.0f, ""},
+        {0, "sometimes", SensorPositionType::WhiteTile, 2.0f, ""},
+        {1, "no", SensorPositionType::Ambient, 3.0f, ""},
+        {1, "no", SensorPositionType::Substrate, 0.0f, "Sensor has wrong position. Must be \"Ambient\""},
+    };
+    for (const auto& c : cases) {
+        handler.reset();
+        Handler(c.kind);
+        CalibrateThenTurnTo(c.position);
+        Node().SetValue<std::string>("IgnoreSensorPosition", c.ignore);
+        if (c.factor == 0.0f) {
+            ExpectVeskError([&] { Handler().DoMeasurement(false); }, 0x2083, c.message);
+            continue;
+        }
+        const std::vector<HvSpectrum> spectra = Handler().DoMeasurement(false);
+        ASSERT_EQ(spectra.size(), 1u);
+        for (int band = 0; band < 36; ++band)
+            EXPECT_FLOAT_EQ(spectra[0][band], kLightValue * c.factor) << c.kind << c.ignore << band;
+    }
+}
+
+TEST_F(NonReflectanceHandlerTest, AutomaticIntegrationTimeScalesTheTrialPeakWithinItsBounds)
+{
+    lowLevel->GetProperties().AddProperty<uint16_t>("OptimalSensorValue", 610, true);
+    SetPosition(SensorPositionType::Projector);
+    const struct {
+        const char* what;
+        uint32_t trial;
+        std::optional<uint32_t> shortest;
+        double time;
+    } cases[] = {
+        // Linearised peak 400 above the dark level 10: 600 * 500 ms / 400.
+        {"scaled", 410, std::nullopt, 750.0},
+        {"weak trial", 50, std::nullopt, 1000.0},
+        {"above the longest time", 60, std::nullopt, 1000.0},
+        {"below the shortest time", 65000, 59999, 2.0},
+        // Saturated at 500 ms: the trial is taken again at the 2 ms minimum, 600 * 2 ms / 200.
+        {"saturated trial", 60000, 210, 6.0},
+    };
+    for (const auto& c : cases) {
+        SetTrialPeaks(c.trial, c.shortest);
+        EXPECT_DOUBLE_EQ(Handler().AdjustIntegrationTime(), c.time) << c.what;
+    }
+    SetTrialPeaks(60000, 60000);
+    ExpectVeskError([&] { Handler().AdjustIntegrationTime(); }, 0x2082,
+        "Too much light during measurement. Sensor is saturated.");
+    Node().SetValue<double>("MaxIntegrationTime", 0.0);
+    SetTrialPeaks(410);
+    ExpectVeskError([&] { Handler().AdjustIntegrationTime(); }, 0x2087);
+}
+
+TEST_F(NonReflectanceHandlerTest, AutomaticTimeDividesTheMeasuringTimeIntoRecords)
+{
+    lowLevel->GetProperties().AddProperty<uint16_t>("OptimalSensorValue", 610, true);
+    const struct {
+        uint32_t trial;
+        uint32_t records;
+        uint32_t ticks;
+    } cases[] = {
+        // An adjusted 300 ms: four records of 250 ms. An adjusted 1000 ms: one record.
+        {1010, 4, 2500},
+        {310, 1, 10000},
+    };
+    for (const auto& c : cases) {
+        handler.reset();
+        CalibrateThenTurnTo(SensorPositionType::Substrate);
+        SetTrialPeaks(c.trial);
+        Handler().DoMeasurement(false);
+        const auto requests = TakeRequests();
+        ASSERT_FALSE(requests.empty());
+        EXPECT_EQ(requests.back().MeasureCount, c.records);
+        EXPECT_EQ(requests.back().IntegrationTicks, c.ticks);
+        EXPECT_DOUBLE_EQ(Node().GetValue<double>("IntegrationTime"), c.ticks / 10.0);
+        trialPeak = [](uint32_t) { return std::nullopt; };
+    }
+
+    Node().SetValue<double>("NonReflBrightMeasureTime", 0.0);
+    ExpectVeskError([&] { Handler().DoMeasurement(false); }, 0x2089, "NonReflBrightMeasureTime must be > 0");
+    EXPECT_TRUE(TakeRequests().empty());
+}
+
+TEST_F(NonReflectanceHandlerTest, FixedTimeMeasuresTheSetNumberOfRecordsAndLeavesThemUnchecked)
+{
+    CalibrateThenTurnTo(SensorPositionType::Substrate);
+    Node().SetValue<std::string>("AutoIntegrationTime", "no");
+    Node().SetValue<double>("IntegrationTime", 100.04);
+    Node().SetValue<uint16_t>("NonReflMeasNumOfBrightSamples", 3);
+    // Far too much light: the records of the light itself are not checked for saturation.
+    light = 1000;
+    const std::vector<HvSpectrum> spectra = Handler().DoMeasurement(false);
+    ASSERT_EQ(spectra.size(), 1u);
+    const auto requests = TakeRequests();
+    ASSERT_EQ(requests.size(), 2u); // the dark-pixel level, then the light
+    EXPECT_EQ(requests[1].MeasureCount, 3u);
+    EXPECT_EQ(requests[1].IntegrationTicks, 1000u);
+    EXPECT_FALSE(requests[1].IsLampOn);
+    EXPECT_EQ(Node().GetValue<double>("IntegrationTime"), 100.04);
+    EXPECT_EQ(Node().GetValue<int32_t>("MeasureCount"), 1);
+}
+
+TEST_F(NonReflectanceHandlerTest, DarkPixelLevelIsTheMeanOfBothDarkPixels)
+{
+    transport->respond = [](const MeasureSettingsType& xSettings) {
+        Records records(xSettings.MeasureCount);
+        for (RawSampleDataType& record : records) {
+            record.SetWord(2, 100);
+            record.SetWord(3, 102);
+        }
+        return records;
+    };
+    EXPECT_DOUBLE_EQ(Handler().GetDarkPixelLevel(), 101.0);
+    const auto requests = TakeRequests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].MeasureCount, 16u);
+    EXPECT_EQ(requests[0].IntegrationTicks, kMinimalTicks);
+
+    Node().SetValue<uint16_t>("NumberOfDarkPixelSamples", 0);
+    ExpectVeskError([&] { Handler().GetDarkPixelLevel(); }, 0x2089, "NumberOfDarkPixelSamples must be > 0");
+    EXPECT_TRUE(TakeRequests().empty());
+}
+
+TEST_F(NonReflectanceHandlerTest, CalibrationTakesTwoDarkRecordsOnTheWhiteTile)
+{
+    SetPosition(SensorPositionType::WhiteTile);
+    Handler().Calibrate();
+    const auto requests = TakeRequests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[0].IntegrationTicks, 2500u);
+    EXPECT_EQ(requests[1].IntegrationTicks, 5000u);
+    EXPECT_EQ(requests[2].MeasureCount, 16u);
+
+    SetPosition(SensorPositionType::Substrate);
+    ExpectVeskError(
+        [&] { Handler().Calibrate(); }, 0x2083, "Sensor has wrong position. Must be \"WhiteTile\"");
+    ExpectVeskError([&] { Handler().DoMeasurement(false); }, 0x2081);
+
+    SetPosition(SensorPositionType::WhiteTile);
+    trialPeak = [](uint32_t xTicks) -> std::optional<uint32_t> {
+        return xTicks == 2500 ? std::optional<uint32_t>(60001) : std::nullopt;
+    };
+    ExpectVeskError([&] { Handler().Calibrate(); }, 0x2082, "Sensor of device is saturated");
+    ExpectVeskError([&] { Handler().DoMeasurement(false); }, 0x2081);
+}
+
+TEST_F(NonReflectanceHandlerTest, RobotCalibrationFindsItsTimeFirstAndCalibratesOnTheSecondCall)
+{
+    Handler(NonReflectanceMeasurementHandler::kAmbientLight);
+    SetPosition(SensorPositionType::Ambient);
+    Node().SetValue<std::string>("CalibrateAmbientOnRobot", "yes");
+
+    Handler().Calibrate();
+    ExpectVeskError([&] { Handler().DoMeasurement(false); }, 0x2081);
+    const double found = Node().GetValue<double>("IntegrationTime");
+    EXPECT_GT(found, 0.0);
+    TakeRequests();
+
+    Handler().Calibrate();
+    const auto requests = TakeRequests();
+    ASSERT_EQ(requests.size(), 2u); // one record at the found time, then the dark-pixel level
+    EXPECT_EQ(requests[0].IntegrationTicks, static_cast<uint32_t>(found * 10 + 0.5));
+    const std::vector<HvSpectrum> spectra = Handler().DoMeasurement(false);
+    // The robot's dark model is the record at that time, light included: nothing is left over.
+    ASSERT_EQ(spectra.size(), 1u);
+    EXPECT_FLOAT_EQ(spectra[0][0], 0.0f);
+}
+
+} // namespace
+} // namespace Ostrel::DeviceDriver::Vesk::HighLevel
