@@ -1,0 +1,122 @@
+#pragma once
+// The process-wide owner of the connected instrument and of everything that reaches the host from it
+// unasked. It writes the global default options each time it is created, connects the instrument
+// when a call needs it, drops it on "Reset" = "Zenta" or after the instrument was lost, and turns
+// the instrument's events and the attach notifications into device messages: the registered handler
+// hears them at once on the thread that noticed the event, the added handlers through a queue of 50
+// messages and a message thread of the manager's own.
+//
+// Threads: the host's calling thread makes every call but OnDeviceEvent, one call at a time;
+// Instance takes no lock. OnDeviceEvent runs on the instrument's event thread and on the attach
+// notifier's thread. The destructor stops and joins every thread that calls back before the manager's
+// memory goes; the device and the queue that an event uses stay alive until it is done with them. A
+// handler must not wait for the thread it runs on: an added handler must not add or remove
+// device-message handlers or destroy the manager; the registered handler must not drop or replace
+// the device or destroy the manager.
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "DeviceDriver/Vesk/src/LowLevel/USBNotification.h"
+#include "DeviceDriver/Vesk/src/SDK/VeskDevice.h"
+#include "DeviceDriver/Vesk/src/Utilities/Configuration/Properties.h"
+#include "Utilities/BoostHelpers/BoundedBuffer.h"
+#include "Utilities/Tools/GuardedValue.h"
+#include "Utilities/Tools/ReadWriteMutex.h"
+#include "zenta/Zenta.h"
+
+namespace Ostrel::DeviceDriver::Vesk::SDK {
+
+class VeskDeviceManager {
+public:
+    /// The manager, created on first use, which writes the global defaults. A copy keeps it alive
+    /// after Destroy.
+    static std::shared_ptr<VeskDeviceManager> Instance();
+    /// Lets the process-wide manager go: its threads stop and the device is released (LED off) as
+    /// soon as no caller holds a copy. Returns 0.
+    static int32_t Destroy();
+    /// Writes the global default options, replacing values the host set.
+    static void InitGlobalProperties();
+
+    /// Makes the attach notifier; touches no instrument.
+    VeskDeviceManager();
+    ~VeskDeviceManager();
+    VeskDeviceManager(const VeskDeviceManager&) = delete;
+    VeskDeviceManager& operator=(const VeskDeviceManager&) = delete;
+
+    /// 0 when a device is connected, connecting the first attached instrument when there is none or
+    /// it was lost. A connection that fails with a VeskException leaves no device and throws it on
+    /// when xPassFailuresOn, else returns ZENTA_NOT_CONNECTED.
+    ZENTA_ResultType Connect(bool xPassFailuresOn);
+    /// The connected device, connecting when needed; 0x3081 "No device connected" otherwise.
+    std::shared_ptr<VeskDevice> ActiveDevice();
+    /// The setter of "Reset": "Zenta" drops the device, which is connected anew at the next call
+    /// that needs it; anything else fails with 0x3082.
+    void Reset(const std::string& xValue);
+
+    /// Puts xCallback in place of the registered handler and returns the one before. A handler
+    /// starts the attach messages, NULL ends them (for the added handlers too).
+    ZENTA_DeviceMessageHandler RegisterDeviceMessageHandler(ZENTA_DeviceMessageHandler xCallback);
+    /// Adds xCallback with xUserData, or gives it the new user data, and starts the message thread.
+    /// ZENTA_INVALID_ARGUMENT for NULL, recording nothing.
+    ZENTA_ResultType AddDeviceMessageHandler(ZENTA_DeviceMessageHandlerEx xCallback, void* xUserData);
+    /// Removes xCallback, or every added handler for NULL; when none is left the message thread
+    /// stops and messages still queued are dropped. Returns 0.
+    ZENTA_ResultType RemoveDeviceMessageHandler(ZENTA_DeviceMessageHandlerEx xCallback);
+
+    /// The receiver of instrument events (codes 1, 0, 256, 0xFFFFFFFF) and attach notifications
+    /// (2008): sets the device's flags, queues the message for the added handlers (waiting for room
+    /// while 50 wait, unless the message thread stops meanwhile) and calls the registered handler.
+    /// Raises nothing.
+    void OnDeviceEvent(const std::string& xText, uint32_t xValue, uint32_t xCode);
+
+    /// The getter of "UsbConnections": the number of attached instruments, counted now, in decimal.
+    static std::string GetUsbConnections();
+
+private:
+    struct MessageType {
+        int32_t code;
+        std::string text;
+    };
+    using MessageQueue = ::Ostrel::Utilities::BoostHelpers::BoundedBuffer<MessageType>;
+    // Ordered by the callback's address, which decides the order of calling.
+    struct ByAddress {
+        bool operator()(ZENTA_DeviceMessageHandlerEx xLeft, ZENTA_DeviceMessageHandlerEx xRight) const
+        {
+            return reinterpret_cast<uintptr_t>(xLeft) < reinterpret_cast<uintptr_t>(xRight);
+        }
+    };
+    using AddedHandlers = std::map<ZENTA_DeviceMessageHandlerEx, void*, ByAddress>;
+
+    void StartMessageThread();
+    void StopMessageThread();
+    /// The stop, for a caller that holds the thread lock.
+    void StopMessageThreadLocked();
+    void MessageThread(const std::shared_ptr<MessageQueue>& xQueue) noexcept;
+    void MessageLoop(MessageQueue& xQueue);
+    /// Takes the device away from the event path, then destroys it here (unless a caller holds it).
+    void ReleaseDevice() noexcept;
+    LowLevel::USBNotification::CallbackType EventReceiver();
+
+    LowLevel::USBNotification_ptr mNotifier;
+    AddedHandlers mAddedHandlers;
+    ::Ostrel::Utilities::Tools::ReadWriteMutex mHandlerLock;
+    std::shared_ptr<std::thread> mMessageThread;
+    std::mutex mThreadMutex;
+    std::atomic<bool> mStopping {false};
+    std::shared_ptr<MessageQueue> mMessageQueue;
+    ::Ostrel::Utilities::Tools::GuardedValue<ZENTA_DeviceMessageHandler> mRegisteredHandler {nullptr};
+    std::shared_ptr<Utilities::Configuration::Properties> mProperties;
+    std::shared_ptr<VeskDevice> mActiveDevice;
+    std::atomic<bool> mDisconnected {false};
+    // Between the event path's use of the active device and of the queue and their release; held
+    // only for a pointer's copy or a flag, never around a call into other code.
+    mutable std::mutex mEventMutex;
+};
+
+} // namespace Ostrel::DeviceDriver::Vesk::SDK

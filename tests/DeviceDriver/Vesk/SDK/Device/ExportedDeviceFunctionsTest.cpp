@@ -1,0 +1,180 @@
+// The exported functions that reach the device, on the simulated instrument with the measurement
+// engine behind them: what comes back is compared with what was laid before the sensor.
+#include "DeviceDriver/Vesk/src/SDK/VeskDeviceManager.h"
+#include "Simulator/Bus.h"
+#include "tests/DeviceDriver/Vesk/SDK/Device/DeviceTesting.h"
+#include "tests/Platform/Usb/Bench/Connection.h"
+#include "zenta/Zenta.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace Ostrel::DeviceDriver::Vesk::SDK {
+namespace {
+
+using Simulator::BandArray;
+using Simulator::Bus;
+using Simulator::HeadPosition;
+using Testing::LedShown;
+
+constexpr std::size_t kBands = 36;
+
+std::string Option(const char* xKey)
+{
+    return ZENTA_GetOption(xKey);
+}
+
+BandArray Flat(double xValue)
+{
+    BandArray bands {};
+    bands.fill(xValue);
+    return bands;
+}
+
+std::atomic<int> smRotations {0};
+
+void OnMessage(ZENTA_DeviceMessage xMessage, const char*)
+{
+    if (xMessage == ZENTA_MSG_SENSOR_ROTATED)
+        ++smRotations;
+}
+
+/// Has the registered handler count rotations once the instrument's event thread listens (its first
+/// wait drops what came before).
+void ListenForRotations()
+{
+    ZENTA_RegisterDeviceMessageHandler(OnMessage);
+    ASSERT_TRUE(Tests::WaitUntil([] {
+        ZENTA_SetOption("SimulateEvent", "SensorRotated");
+        return Tests::WaitUntil([] { return smRotations > 0; }, std::chrono::milliseconds(200));
+    }));
+}
+
+/// Turns the head as an operator does, and waits until the library has heard of it, as a host
+/// does before it goes on: a turn heard during a calibration or measurement fails it.
+void Turn(Simulator::Instrument& xInstrument, HeadPosition xPosition)
+{
+    if (xInstrument.GetHeadPosition() == xPosition)
+        return;
+    const int before = smRotations;
+    xInstrument.RotateHead(xPosition);
+    ASSERT_TRUE(Tests::WaitUntil([&] { return smRotations > before; }));
+}
+
+class ExportedDeviceFunctions : public ::testing::Test {
+protected:
+    void SetUp() override { Tests::UseConnector(); }
+    void TearDown() override
+    {
+        ZENTA_RegisterDeviceMessageHandler(nullptr);
+        ZENTA_SetOption("Reset", "All");
+        Bus::Instance().UnplugAll();
+    }
+};
+
+TEST_F(ExportedDeviceFunctions, WithoutAnInstrumentDeviceCallsFailAndGlobalOptionsAnswer)
+{
+    EXPECT_EQ(ZENTA_IsConnected(), ZENTA_NOT_CONNECTED);
+    EXPECT_EQ(Option("LastErrorNumber"), std::to_string(0x1001));
+    std::array<float, kBands> spectrum {};
+    EXPECT_EQ(ZENTA_GetSpectrum(spectrum.data(), 0), ZENTA_NOT_CONNECTED);
+    EXPECT_EQ(Option("LastErrorText"), "Exception in ZENTA_GetSpectrum:\nNo device connected");
+    EXPECT_EQ(ZENTA_GetNumberOfAvailableSamples(), 0);
+    EXPECT_EQ(Option("LastError"), "2");
+
+    EXPECT_EQ(Option("Colorimetric.DensityStandard"), "DIN");
+    EXPECT_EQ(Option("LastError"), "0");
+    EXPECT_EQ(ZENTA_SetOption("Colorimetric.DensityStandard", "ANSIA"), ZENTA_NO_ERROR);
+    EXPECT_EQ(Option("Colorimetric.DensityStandard"), "ANSIA");
+    EXPECT_EQ(ZENTA_SetOption("MeasurementMode", "SingleReflectance"), ZENTA_NOT_CONNECTED);
+    EXPECT_EQ(ZENTA_AddDeviceMessageHandler(nullptr, nullptr), ZENTA_INVALID_ARGUMENT);
+    EXPECT_EQ(Option("LastError"), "0");
+    EXPECT_EQ(ZENTA_RemoveDeviceMessageHandler(nullptr), ZENTA_NO_ERROR);
+
+    // "Reset" = "All" puts the defaults back at the next call.
+    EXPECT_EQ(ZENTA_SetOption("Reset", "All"), ZENTA_NO_ERROR);
+    EXPECT_EQ(Option("Colorimetric.DensityStandard"), "DIN");
+}
+
+TEST_F(ExportedDeviceFunctions, ReadingAGlobalOptionConnectsAnAttachedInstrument)
+{
+    const auto instrument = Bus::Instance().Plug();
+    EXPECT_EQ(Option("Colorimetric.Illumination"), "D50");
+    EXPECT_EQ(LedShown(*instrument), "50;7500;3;-1");
+    EXPECT_EQ(ZENTA_IsConnected(), ZENTA_NO_ERROR);
+    EXPECT_EQ(ZENTA_GetNumberOfAvailableSamples(), 0);
+    EXPECT_EQ(Option("LastError"), "12");
+    EXPECT_EQ(Option("SerialNumber"), instrument->GetSerialNumber());
+
+    EXPECT_EQ(ZENTA_SetOption("MeasurementMode", "SingleEmission"), ZENTA_NO_ERROR);
+    EXPECT_EQ(Option("Colorimetric.Illumination"), "Emission");
+    EXPECT_EQ(ZENTA_SetOption("Reset", "Zenta"), ZENTA_NO_ERROR);
+    EXPECT_EQ(LedShown(*instrument), "0;0");
+    // A new device, not calibrated, in no mode; the illuminant stays until a reflectance mode.
+    EXPECT_EQ(Option("MeasurementMode"), "MeasurementModeUndefined");
+    EXPECT_EQ(Option("Colorimetric.Illumination"), "Emission");
+    EXPECT_EQ(ZENTA_SetOption("Reset", "All"), ZENTA_NO_ERROR);
+    EXPECT_EQ(LedShown(*instrument), "0;0");
+}
+
+TEST_F(ExportedDeviceFunctions, ACalibratedReadingGivesTheSampleBackWithItsColour)
+{
+    const auto instrument = Bus::Instance().Plug();
+    ASSERT_EQ(ZENTA_SetOption("MeasurementMode", "SingleReflectance"), ZENTA_NO_ERROR);
+    ListenForRotations();
+    EXPECT_EQ(ZENTA_TriggerMeasurement(), ZENTA_NOT_CALIBRATED);
+    Turn(*instrument, HeadPosition::WhiteTile);
+    EXPECT_EQ(ZENTA_GetSensorPosition(), ZENTA_POSITION_WHITE_TILE);
+    ASSERT_EQ(ZENTA_Calibrate(), ZENTA_NO_ERROR) << Option("LastErrorText");
+    EXPECT_EQ(LedShown(*instrument), "50;7500;3;-1");
+
+    Turn(*instrument, HeadPosition::Substrate);
+    instrument->LaySample(Flat(0.5));
+    ASSERT_EQ(ZENTA_TriggerMeasurement(), ZENTA_NO_ERROR) << Option("LastErrorText");
+    ASSERT_EQ(ZENTA_GetNumberOfAvailableSamples(), 1);
+    std::array<float, kBands> spectrum {};
+    EXPECT_EQ(ZENTA_GetSpectrum(spectrum.data(), 0), ZENTA_NO_ERROR);
+    for (const float value : spectrum)
+        EXPECT_NEAR(value, 0.5F, 0.001F);
+
+    // A flat 50 % has Y = 0.5 and no hue (CIE 15).
+    std::array<float, 3> lab {};
+    EXPECT_EQ(ZENTA_GetTriStimulus(lab.data(), 0), ZENTA_NO_ERROR);
+    EXPECT_NEAR(lab[0], 116.0F * std::cbrt(0.5F) - 16.0F, 0.1F);
+    EXPECT_NEAR(lab[1], 0.0F, 0.1F);
+    EXPECT_NEAR(lab[2], 0.0F, 0.1F);
+    std::array<float, 4> densities {};
+    int32_t autoIndex = -7;
+    EXPECT_EQ(ZENTA_GetDensities(densities.data(), &autoIndex, 0), ZENTA_NO_ERROR);
+    EXPECT_NEAR(densities[3], -std::log10(0.5F), 0.002F);
+    EXPECT_EQ(ZENTA_GetTriStimulus(lab.data(), 1), ZENTA_DATA_NOT_AVAILABLE);
+
+    // A mistyped mode keeps the reading.
+    EXPECT_EQ(ZENTA_SetOption("MeasurementMode", "Singlereflectance"), ZENTA_INVALID_ARGUMENT);
+    EXPECT_EQ(ZENTA_GetNumberOfAvailableSamples(), 1);
+}
+
+TEST_F(ExportedDeviceFunctions, TheReferenceLineReachesTheChartCorrelationOfTheReflectanceHandler)
+{
+    Bus::Instance().Plug();
+    const std::vector<float> line(3 * 101, 50.0F);
+    ASSERT_EQ(ZENTA_SetOption("MeasurementMode", "ScanningReflectance"), ZENTA_NO_ERROR);
+    EXPECT_EQ(ZENTA_SetReferenceChartLine(line.data(), 3), ZENTA_INVALID_ARGUMENT);
+    EXPECT_EQ(Option("LastErrorNumber"), std::to_string(0x2089));
+
+    ASSERT_EQ(ZENTA_SetOption("Recognition", "RecognitionCorrelation"), ZENTA_NO_ERROR);
+    ASSERT_EQ(ZENTA_SetOption("ReferenceChartColorSpace", "ReferenceChartLab"), ZENTA_NO_ERROR);
+    EXPECT_EQ(ZENTA_SetReferenceChartLine(line.data(), 101), ZENTA_INVALID_ARGUMENT);
+    EXPECT_EQ(Option("LastErrorText"), "Exception in ZENTA_SetReferenceChartLine:\nInvalid linesize (101)");
+    EXPECT_EQ(ZENTA_SetReferenceChartLine(line.data(), 100), ZENTA_NO_ERROR) << Option("LastErrorText");
+    EXPECT_EQ(ZENTA_SetReferenceChartLine(nullptr, 0), ZENTA_NO_ERROR);
+}
+
+} // namespace
+} // namespace Ostrel::DeviceDriver::Vesk::SDK

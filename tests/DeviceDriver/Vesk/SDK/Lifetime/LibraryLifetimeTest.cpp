@@ -1,0 +1,131 @@
+// The shipped library over real libusb, loaded as a plug-in: unloading it, or ending the process,
+// while an instrument is connected and device-message handlers are set switches the LED off and
+// stops every thread of the library first.
+#include "Simulator/Bus.h"
+#include "tests/DeviceDriver/Vesk/SDK/Device/DeviceTesting.h"
+#include "tests/Platform/Usb/Bench/Connection.h"
+#include "zenta/Zenta.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+namespace Ostrel::DeviceDriver::Vesk::SDK {
+namespace {
+
+using Simulator::Bus;
+using Testing::LedShown;
+using Tests::WaitUntil;
+
+std::atomic<int> smRegisteredHeard {0};
+std::atomic<int> smAddedHeard {0};
+
+void Registered(ZENTA_DeviceMessage, const char*)
+{
+    ++smRegisteredHeard;
+}
+
+void Added(ZENTA_DeviceMessage, const char*, void*)
+{
+    ++smAddedHeard;
+}
+
+std::size_t ThreadCount()
+{
+    return static_cast<std::size_t>(std::distance(
+        std::filesystem::directory_iterator("/proc/self/task"), std::filesystem::directory_iterator()));
+}
+
+// A few objects of the library are made never to be destroyed (the property store's registry, the
+// USB host's guard), so that whatever is destroyed late at unload still finds them; once the
+// library is gone the leak checker would count them.
+#if defined(__SANITIZE_ADDRESS__)
+using KeptForEver = __lsan::ScopedDisabler;
+#else
+struct KeptForEver { };
+#endif
+
+template <typename Function> Function Resolve(void* xLibrary, const char* xName)
+{
+    return reinterpret_cast<Function>(dlsym(xLibrary, xName));
+}
+
+/// The library loaded, an instrument connected, both kinds of device-message handler set and a
+/// button press heard by both.
+void* LoadAndUse(Simulator::Instrument& xInstrument)
+{
+    void* library = dlopen(ZENTA_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    EXPECT_NE(library, nullptr) << dlerror();
+    if (library == nullptr)
+        return nullptr;
+    const auto isConnected = Resolve<ZENTA_ResultType (*)()>(library, "ZENTA_IsConnected");
+    const auto registerHandler = Resolve<ZENTA_DeviceMessageHandler (*)(ZENTA_DeviceMessageHandler)>(
+        library, "ZENTA_RegisterDeviceMessageHandler");
+    const auto addHandler = Resolve<ZENTA_ResultType (*)(ZENTA_DeviceMessageHandlerEx, void*)>(
+        library, "ZENTA_AddDeviceMessageHandler");
+    EXPECT_EQ(isConnected(), ZENTA_NO_ERROR);
+    registerHandler(Registered);
+    addHandler(Added, nullptr);
+    // The event thread drops what came before its first wait: press until a press is heard.
+    EXPECT_TRUE(WaitUntil([&] {
+        xInstrument.ReleaseButton();
+        xInstrument.PressButton();
+        return smRegisteredHeard > 0 && smAddedHeard > 0;
+    }));
+    EXPECT_EQ(LedShown(xInstrument), "50;7500;3;-1");
+    return library;
+}
+
+class LibraryLifetime : public ::testing::Test {
+protected:
+    void SetUp() override { Tests::UseConnector(); }
+    void TearDown() override { Bus::Instance().UnplugAll(); }
+};
+
+TEST_F(LibraryLifetime, UnloadingWhileInUseSwitchesTheLedOffAndJoinsEveryThread)
+{
+    const auto instrument = Bus::Instance().Plug();
+    const std::size_t threadsBefore = ThreadCount();
+    [[maybe_unused]] const KeptForEver keptForEver {};
+    void* library = LoadAndUse(*instrument);
+    ASSERT_NE(library, nullptr);
+    EXPECT_GT(ThreadCount(), threadsBefore);
+
+    ASSERT_EQ(dlclose(library), 0);
+    EXPECT_EQ(dlopen(ZENTA_LIBRARY, RTLD_NOW | RTLD_NOLOAD), nullptr);
+    EXPECT_EQ(LedShown(*instrument), "0;0");
+    EXPECT_TRUE(WaitUntil([&] { return ThreadCount() == threadsBefore; })) << ThreadCount();
+
+    // Loaded again, it starts afresh.
+    smRegisteredHeard = 0;
+    smAddedHeard = 0;
+    library = LoadAndUse(*instrument);
+    ASSERT_NE(library, nullptr);
+    EXPECT_EQ(dlclose(library), 0);
+}
+
+TEST_F(LibraryLifetime, AProcessThatEndsWhileTheLibraryIsInUseExitsCleanly)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // Runs after the library's own statics are gone, as it was registered before they came.
+            static Simulator::Instrument_ptr smInstrument = Bus::Instance().Plug();
+            std::atexit([] { std::fprintf(stderr, "LED at exit: %s\n", LedShown(*smInstrument).c_str()); });
+            if (LoadAndUse(*smInstrument) == nullptr || ::testing::Test::HasFailure())
+                std::exit(1);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "LED at exit: 0;0\n");
+}
+
+} // namespace
+} // namespace Ostrel::DeviceDriver::Vesk::SDK
