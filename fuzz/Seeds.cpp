@@ -1,6 +1,7 @@
-// Writes the first corpus of each fuzzer: zenta_fuzz_seeds <folder> makes <folder>/flash and
-// <folder>/scan. The flash seeds are the simulated instrument's own flash in every layout; the
-// scan seeds are strips of patches, clean and with odd values, in each colour space.
+// Writes the first corpus of each fuzzer: zenta_fuzz_seeds <folder> makes <folder>/flash,
+// <folder>/scan and <folder>/options. The flash seeds are the simulated instrument's own flash in
+// every layout; the scan seeds are strips of patches, clean and with odd values, in each colour
+// space; the option seeds set up each measurement mode and some of the settings behind it.
 #include "fuzz/FlashInput.h"
 #include "fuzz/ScanInput.h"
 
@@ -8,13 +9,15 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
 using namespace Ostrel::Fuzz;
 
-void Write(const std::filesystem::path& xFolder, const std::string& xName, const std::vector<uint8_t>& xBytes)
+template <typename Bytes>
+void Write(const std::filesystem::path& xFolder, const std::string& xName, const Bytes& xBytes)
 {
     std::filesystem::create_directories(xFolder);
     std::ofstream file(xFolder / xName, std::ios::binary);
@@ -55,5 +58,27 @@ int main(int xArgc, char** xArgv)
     Write(folder / "scan", "cmyk-nan", WriteScanCase(2, cmyk, 0, 3, Strip(3, 5, 0)));
     Write(folder / "scan", "lab-infinity", WriteScanCase(0, lab, 0, 1, Strip(4, 20, 1)));
     Write(folder / "scan", "long-strip", WriteScanCase(0, lab, 7, 0, Strip(40, 36, 0)));
+
+    const std::vector<std::pair<std::string, std::string>> options {
+        {"reflectance", "MeasurementMode=SingleReflectance\n"},
+        {"colorimetry",
+            "MeasurementMode=SingleReflectance\nColorimetric.Illumination=D65\nColorimetric.Observer="
+            "TenDegree\n"
+            "Colorimetric.WhiteBase=Paper\nColorimetric.DensityStandard=ANSIA\nColorimetric."
+            "DensityFilterMode=Cyan\n"
+            "ColorSpaceDescription.Type=CIELab\n"},
+        {"integration",
+            "MeasurementMode=SingleReflectance\nAutoIntegrationTime=no\nIntegrationTime=20\nMeasureCount=3\n"
+            "NumberOfDarkSamples=2\nNumberOfBrightSamples=2\nCalibrationLifeTime=60\n"},
+        {"emission", "MeasurementMode=SingleEmission\nNonReflBrightMeasureTime=50\nMaxIntegrationTime=400\n"},
+        {"ambient", "MeasurementMode=SingleAmbientLight\nIgnoreSensorPosition=yes\n"},
+        {"scan",
+            "MeasurementMode=ScanningReflectance\nRecognition=RecognitionCorrelation\n"
+            "ReferenceChartColorSpace=ReferenceChartLab\nMeasurementCountedScanCount=10\n"},
+        {"questions",
+            "SerialNumber\nLastErrorText\nIndicatorLED=50;7500;3;-1\nReset=Zenta\nMeasurementMode\n"},
+    };
+    for (const auto& [name, text] : options)
+        Write(folder / "options", name, text);
     return 0;
 }
