@@ -1,12 +1,12 @@
 // Hostile flash: the simulated instrument serves the input as its flash, with checksum and CRCs
-// right; the driver opens it, decodes the calibration block and the user data, calibrates on the
-// white tile and measures a sample with whatever was decoded. A library error is an answer; a
-// crash, a sanitizer report or a hang is a finding.
+// right; the driver opens it, decodes the calibration block and the user data, and the reflectance
+// handler calibrates on the white tile and measures a sample with whatever was decoded. A library error is an
+// answer; a crash, a sanitizer report or a hang is a finding.
 //
 // The notifier's header names the logging namespace relative to its own; it has to come first.
 #include "DeviceDriver/Vesk/src/LowLevel/USBNotification.h"
 
-#include "DeviceDriver/Vesk/src/HighLevel/CalculatorReflectance.h"
+#include "DeviceDriver/Vesk/src/HighLevel/ReflectanceMeasurementHandler.h"
 #include "DeviceDriver/Vesk/src/LowLevel/LowLevelInterface.h"
 #include "Simulator/Bus.h"
 #include "Simulator/Instrument.h"
@@ -14,45 +14,38 @@
 #include "fuzz/FlashInput.h"
 
 #include <exception>
+#include <memory>
 
 namespace {
 
 using namespace Ostrel;
-using DeviceDriver::Vesk::RawSamples_ptr;
-using DeviceDriver::Vesk::HighLevel::CalculatorReflectance;
+using DeviceDriver::Vesk::HighLevel::ReflectanceMeasurementHandler;
 using DeviceDriver::Vesk::LowLevel::LowLevelInterface;
+using DeviceDriver::Vesk::Utilities::Configuration::Properties;
 using Simulator::HeadPosition;
 
-constexpr uint32_t kRecordsPerMeasurement = 3;
 constexpr double kSampleReflectance = 0.4;
-
-RawSamples_ptr Measure(LowLevelInterface& xLowLevel, bool xLampOn)
-{
-    xLowLevel.SetValue<bool>("MeasurementIsLampOn", xLampOn);
-    xLowLevel.SetValue<uint32_t>(
-        "MeasurementIntegrationTicks", xLowLevel.GetValue<uint32_t>("MinimalIntegrationTickCount"));
-    xLowLevel.SetValue<uint32_t>("MeasurementMeasureCount", kRecordsPerMeasurement);
-    return xLowLevel.Measure();
-}
 
 void CalibrateAndMeasure(const Simulator::Instrument_ptr& xInstrument)
 {
-    LowLevelInterface lowLevel(0);
-    lowLevel.PrepareForMeasurement({});
+    const auto lowLevel = std::make_shared<LowLevelInterface>(0);
+    lowLevel->PrepareForMeasurement({});
     for (const char* key : {"Supplier", "OEMData"}) {
         try {
-            lowLevel.GetValue<std::string>(key);
+            lowLevel->GetValue<std::string>(key);
         } catch (const Utilities::Exceptions::TraceableException&) {
         }
     }
+    Properties device(&lowLevel->GetProperties(), "VeskDevice");
+    ReflectanceMeasurementHandler handler(lowLevel, &device);
+    handler.SetActive(true);
     xInstrument->RotateHead(HeadPosition::WhiteTile);
-    CalculatorReflectance calculator(&lowLevel.GetProperties());
-    calculator.SetWhiteReferenceSpectras(Measure(lowLevel, false), Measure(lowLevel, true));
+    handler.Calibrate();
     xInstrument->RotateHead(HeadPosition::Substrate);
     Simulator::BandArray sample;
     sample.fill(kSampleReflectance);
     xInstrument->LaySample(sample);
-    calculator.GetSpectras(Measure(lowLevel, false), Measure(lowLevel, true));
+    handler.DoMeasurement(false);
 }
 
 } // namespace
