@@ -18,6 +18,11 @@ constexpr std::size_t kHeaderSize = 12;
 constexpr std::size_t kDirectorySizeOffset = 6;
 constexpr std::size_t kDirectoryOffset = 8;
 constexpr std::size_t kDirectoryEntrySize = 4;
+// CalibrationScanTime, at the same place in every layout. Its milliseconds are the length of the
+// white calibration's scan: a long one is a long calibration, not a fault, and the simulated
+// instrument spends real time on every record. So it is kept to what a test can wait for.
+constexpr std::size_t kCalibrationScanTimeOffset = 5424;
+constexpr uint32_t kLongestCalibrationScanMs = 10000;
 
 uint32_t GetU32(const ByteVector& xBytes, std::size_t xOffset)
 {
@@ -74,6 +79,9 @@ ByteVector FlashFromInput(const uint8_t* xData, std::size_t xSize)
     if (input.size() >= kHeaderSize)
         blockSize = std::min<std::size_t>(GetU32(input, kLengthOffset), input.size());
     ByteVector block(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(blockSize));
+    if (block.size() >= kCalibrationScanTimeOffset + 4)
+        PutU32(block, kCalibrationScanTimeOffset,
+            std::min(GetU32(block, kCalibrationScanTimeOffset), kLongestCalibrationScanMs));
     if (block.size() >= kHeaderSize) {
         PutU32(block, kLengthOffset, static_cast<uint32_t>(block.size()));
         PutU32(block, kChecksumOffset, Simulator::CalibrationChecksum(block));
