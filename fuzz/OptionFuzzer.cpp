@@ -1,13 +1,14 @@
 // Hostile options: the input is lines of "key=value" (a line without "=" asks for the key's
 // value), sent through the C interface to an attached simulated instrument, followed by a
-// calibration on the white tile, a measurement and every reading of its first sample. An input
-// that gives some option a number above 10000 only sets its options: such a time or count is a
-// long measurement that the host asked for, not a fault, and the simulated instrument would spend
-// real time and memory on each of its records. The head
+// calibration on the white tile, a measurement and every reading of its first sample. The head
 // stays on the tile and the handler is told to ignore its position, so that the measurement is
-// reached without a turn heard in the middle. Whatever the options, every call must
-// return a result code; a crash, a sanitizer report or a hang is a finding. "Reset" = "All" ends each
-// input, so that the next one starts from the defaults.
+// reached without a turn heard in the middle. Whatever the options, every call must return a result
+// code; a crash, a sanitizer report or a hang is a finding. "Reset" = "All" ends each input, so that
+// the next one starts from the defaults.
+//
+// An input that gives some option a number above 10000 only sets its options: such a time or count
+// is a long measurement that the host asked for, not a fault, and the simulated instrument would
+// spend real time and memory on each of its records.
 #include "Simulator/Bus.h"
 #include "Simulator/Instrument.h"
 #include "zenta/Zenta.h"
@@ -37,8 +38,13 @@ Simulator::Instrument_ptr AttachInstrument()
 
 bool IsLargeNumber(const std::string& xValue)
 {
+    // The conversion takes no sign of plus; the option values may carry one.
+    const char* first = xValue.data();
+    const char* const last = first + xValue.size();
+    if (first != last && *first == '+')
+        ++first;
     double number = 0;
-    const auto [end, error] = std::from_chars(xValue.data(), xValue.data() + xValue.size(), number);
+    const auto [end, error] = std::from_chars(first, last, number);
     return error == std::errc::result_out_of_range
         || (error == std::errc() && std::abs(number) > kLargestMeasuredNumber);
 }
