@@ -11,6 +11,14 @@ if(ZENTA_SANITIZE)
     add_link_options(-fsanitize=${ZENTA_SANITIZE})
 endif()
 
+if(ZENTA_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        message(FATAL_ERROR "ZENTA_FUZZ needs clang: libFuzzer comes with it")
+    endif()
+    # Coverage feedback from every layer; the fuzz targets link libFuzzer itself.
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 function(zenta_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor)
     if(ZENTA_WERROR)

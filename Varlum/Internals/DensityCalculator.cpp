@@ -15,7 +15,6 @@ using Ostrel::Utilities::Exceptions::Located;
 namespace {
 
 constexpr std::uint16_t kVisual = 0;
-constexpr std::uint16_t kFirstColour = 1;
 // The visual weights sum to 100 where the colour weights sum to 1.
 constexpr float kVisualOffset = 2.0f;
 // Below this density every channel reads as paper, and so does a largest colour density below it.
