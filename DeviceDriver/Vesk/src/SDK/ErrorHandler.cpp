@@ -23,32 +23,12 @@ constexpr int32_t kNoError = 0;
 // Every exception that carries no internal number.
 constexpr int32_t kNumberOfForeignException = -1;
 
-// How deep this thread is inside handler dispatches. Inside one, the thread holds the handler lock
-// shared, so it must neither ask for it again nor wait for it exclusively.
-thread_local int32_t tDispatchDepth = 0;
-
 std::string DecimalText(int32_t xValue)
 {
     char buffer[16] {};
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, xValue);
     return std::string(buffer, result.ptr);
 }
-
-class DispatchScope {
-public:
-    explicit DispatchScope(::Ostrel::Utilities::Tools::ReadWriteMutex& xLock)
-    {
-        if (tDispatchDepth == 0)
-            mLock.emplace(xLock);
-        ++tDispatchDepth;
-    }
-    ~DispatchScope() { --tDispatchDepth; }
-    DispatchScope(const DispatchScope&) = delete;
-    DispatchScope& operator=(const DispatchScope&) = delete;
-
-private:
-    std::optional<ReadLock> mLock;
-};
 
 } // namespace
 
@@ -73,10 +53,49 @@ ZENTA_ErrorHandler ErrorHandler::RegisterHandler(ZENTA_ErrorHandler xHandler)
     return mRegisteredHandler.exchange(xHandler);
 }
 
+class ErrorHandler::DispatchScope {
+public:
+    explicit DispatchScope(ErrorHandler& xOwner)
+        : mOwner(xOwner)
+    {
+        if (mOwner.DispatchDepth() == 0)
+            mLock.emplace(mOwner.mHandlerLock);
+        mOwner.EnterDispatch();
+    }
+    ~DispatchScope() { mOwner.LeaveDispatch(); }
+    DispatchScope(const DispatchScope&) = delete;
+    DispatchScope& operator=(const DispatchScope&) = delete;
+
+private:
+    ErrorHandler& mOwner;
+    std::optional<ReadLock> mLock;
+};
+
+int32_t ErrorHandler::DispatchDepth()
+{
+    const std::lock_guard<std::mutex> data(mHandlerDataMutex);
+    const auto found = mDispatchDepths.find(std::this_thread::get_id());
+    return found == mDispatchDepths.end() ? 0 : found->second;
+}
+
+void ErrorHandler::EnterDispatch()
+{
+    const std::lock_guard<std::mutex> data(mHandlerDataMutex);
+    ++mDispatchDepths[std::this_thread::get_id()];
+}
+
+void ErrorHandler::LeaveDispatch() noexcept
+{
+    const std::lock_guard<std::mutex> data(mHandlerDataMutex);
+    const auto found = mDispatchDepths.find(std::this_thread::get_id());
+    if (found != mDispatchDepths.end() && --found->second == 0)
+        mDispatchDepths.erase(found);
+}
+
 template <typename Change> void ErrorHandler::ChangeAddedHandlers(Change&& xChange)
 {
     std::optional<WriteLock> exclusive;
-    if (tDispatchDepth == 0)
+    if (DispatchDepth() == 0)
         exclusive.emplace(mHandlerLock);
     const std::lock_guard<std::mutex> data(mHandlerDataMutex);
     xChange(mAddedHandlers);
@@ -202,7 +221,7 @@ void ErrorHandler::FireHandlers()
     const std::string functionName = mFunctionName;
     const std::string message = mHandlerMessage;
 
-    const DispatchScope dispatch(mHandlerLock);
+    const DispatchScope dispatch(*this);
     // The next handler is looked up afresh after each call, so a handler removed by an earlier one is not
     // called any more, and none is called twice.
     AddedHandlerType handler {nullptr, nullptr};

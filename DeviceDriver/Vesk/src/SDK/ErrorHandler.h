@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "Utilities/Tools/ReadWriteMutex.h"
@@ -89,6 +90,11 @@ private:
     void FireHandlers();
     /// The first added handler above xAfter (or the first at all), read under the data mutex.
     bool NextAddedHandler(bool xFirst, ZENTA_ErrorHandlerEx xAfter, AddedHandlerType& xNext);
+    // How deep the calling thread is inside handler dispatches, and a step deeper or back out.
+    int32_t DispatchDepth();
+    void EnterDispatch();
+    void LeaveDispatch() noexcept;
+    class DispatchScope;
     /// Runs xChange on the added handlers: exclusively, or, from inside a handler of this thread,
     /// under the data mutex alone (this thread already holds the lock shared).
     template <typename Change> void ChangeAddedHandlers(Change&& xChange);
@@ -105,6 +111,11 @@ private:
     // Between single reads and changes of the map, never held around a call into the host.
     std::mutex mHandlerDataMutex;
     std::atomic<ZENTA_ErrorHandler> mRegisteredHandler {nullptr};
+    // The threads inside a handler dispatch, with their depth, under mHandlerDataMutex. Inside one, a
+    // thread holds the handler lock shared, so it must neither ask for it again nor wait for it
+    // exclusively. Kept here rather than in thread-local storage, which a library that hosts load and
+    // unload as a plug-in would leave behind in their threads.
+    std::map<std::thread::id, int32_t> mDispatchDepths;
 };
 
 } // namespace Ostrel::DeviceDriver::Vesk::SDK

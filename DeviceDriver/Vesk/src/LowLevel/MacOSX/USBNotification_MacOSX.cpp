@@ -5,6 +5,7 @@
 #include "Platform/Usb/Host.h"
 #include "Utilities/Exceptions/Location.h"
 
+#include <algorithm>
 #include <exception>
 
 namespace Ostrel::DeviceDriver::Vesk::LowLevel {
@@ -13,24 +14,6 @@ namespace {
 
 constexpr int32_t kSetupFailed = 0x1001;
 constexpr int32_t kNotifierLevel = 0;
-
-/// The notifier whose callback this thread is running, if any.
-thread_local const USBNotification_MacOSX* tDelivering = nullptr;
-
-class DeliveringScope {
-public:
-    explicit DeliveringScope(const USBNotification_MacOSX* xNotifier)
-        : mPrevious(tDelivering)
-    {
-        tDelivering = xNotifier;
-    }
-    ~DeliveringScope() { tDelivering = mPrevious; }
-    DeliveringScope(const DeliveringScope&) = delete;
-    DeliveringScope& operator=(const DeliveringScope&) = delete;
-
-private:
-    const USBNotification_MacOSX* mPrevious;
-};
 
 void Join(const std::shared_ptr<std::thread>& xThread)
 {
@@ -43,6 +26,35 @@ void Join(const std::shared_ptr<std::thread>& xThread)
 }
 
 } // namespace
+
+class USBNotification_MacOSX::DeliveringScope {
+public:
+    explicit DeliveringScope(USBNotification_MacOSX& xNotifier)
+        : mNotifier(xNotifier)
+    {
+        const std::lock_guard lock(mNotifier.mDeliveringMutex);
+        mNotifier.mDelivering.push_back(std::this_thread::get_id());
+    }
+    ~DeliveringScope()
+    {
+        const std::lock_guard lock(mNotifier.mDeliveringMutex);
+        auto& delivering = mNotifier.mDelivering;
+        const auto found = std::find(delivering.begin(), delivering.end(), std::this_thread::get_id());
+        if (found != delivering.end())
+            delivering.erase(found);
+    }
+    DeliveringScope(const DeliveringScope&) = delete;
+    DeliveringScope& operator=(const DeliveringScope&) = delete;
+
+private:
+    USBNotification_MacOSX& mNotifier;
+};
+
+bool USBNotification_MacOSX::IsDelivering()
+{
+    const std::lock_guard lock(mDeliveringMutex);
+    return std::find(mDelivering.begin(), mDelivering.end(), std::this_thread::get_id()) != mDelivering.end();
+}
 
 USBNotification_MacOSX::USBNotification_MacOSX(int32_t xVendorId, int32_t xProductId)
     : mVendorId(xVendorId)
@@ -72,7 +84,7 @@ void USBNotification_MacOSX::SetCallback(const CallbackType& xCallback)
         Stop();
         return;
     }
-    if (tDelivering == this) {
+    if (IsDelivering()) {
         // This thread holds the read lock while the callback runs; waiting for the write lock here
         // would never end.
         const std::lock_guard lock(mPendingMutex);
@@ -146,7 +158,7 @@ void USBNotification_MacOSX::DeviceAttached()
     {
         ::Ostrel::Utilities::Tools::ReadLock read(mMutex);
         if (mCallback) {
-            const DeliveringScope delivering(this);
+            const DeliveringScope delivering(*this);
             mCallback("", 0, kDeviceAttached);
         }
     }

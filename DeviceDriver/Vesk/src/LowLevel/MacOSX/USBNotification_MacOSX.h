@@ -39,6 +39,9 @@ private:
     void ApplyPendingCallback();
     /// Unpublishes the watch of a run that ends, before the watch goes away.
     void ForgetWatch(RunType& xRun);
+    /// Whether the calling thread is running the callback.
+    bool IsDelivering();
+    class DeliveringScope;
 
     const int32_t mVendorId;
     const int32_t mProductId;
@@ -50,6 +53,12 @@ private:
     // the read lock is free again.
     std::mutex mPendingMutex;
     std::optional<CallbackType> mPendingCallback;
+
+    // The threads running the callback now, under mDeliveringMutex. Kept here rather than in
+    // thread-local storage, which a library that hosts load and unload as a plug-in would leave
+    // behind in their threads.
+    std::mutex mDeliveringMutex;
+    std::vector<std::thread::id> mDelivering;
 
     std::mutex mThreadMutex;
     std::shared_ptr<std::thread> mThread;

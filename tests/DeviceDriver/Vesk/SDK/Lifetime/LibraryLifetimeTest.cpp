@@ -1,9 +1,10 @@
 // The shipped library over real libusb, loaded as a plug-in: unloading it, or ending the process,
 // while an instrument is connected and device-message handlers are set switches the LED off and
-// stops every thread of the library first.
+// stops every thread of the library first. Also the functions that the demo's host does not call.
 #include "Simulator/Bus.h"
 #include "tests/DeviceDriver/Vesk/SDK/Device/DeviceTesting.h"
 #include "tests/Platform/Usb/Bench/Connection.h"
+#include "zenta/VeskPrivate.h"
 #include "zenta/Zenta.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -52,6 +54,18 @@ using KeptForEver = __lsan::ScopedDisabler;
 #else
 struct KeptForEver { };
 #endif
+
+std::atomic<int> smErrorsHeard {0};
+
+void OnError(const char*, ZENTA_ResultType, const char*)
+{
+    ++smErrorsHeard;
+}
+
+void OnErrorEx(const char*, ZENTA_ResultType, const char*, void*)
+{
+    ++smErrorsHeard;
+}
 
 template <typename Function> Function Resolve(void* xLibrary, const char* xName)
 {
@@ -125,6 +139,60 @@ TEST_F(LibraryLifetime, AProcessThatEndsWhileTheLibraryIsInUseExitsCleanly)
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "LED at exit: 0;0\n");
+}
+
+TEST_F(LibraryLifetime, HandlerRemovalSubstrateDensityAndThePrivateEntryWorkInTheShippedLibrary)
+{
+    const auto instrument = Bus::Instance().Plug();
+    [[maybe_unused]] const KeptForEver keptForEver {};
+    void* library = dlopen(ZENTA_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    const auto privateEntry = Resolve<ZENTA_ResultType (*)(VESK_Private_Key, void*)>(library, "VESK_Private");
+    const auto registerError
+        = Resolve<ZENTA_ErrorHandler (*)(ZENTA_ErrorHandler)>(library, "ZENTA_RegisterErrorHandler");
+    const auto addError
+        = Resolve<ZENTA_ResultType (*)(ZENTA_ErrorHandlerEx, void*)>(library, "ZENTA_AddErrorHandler");
+    const auto removeError
+        = Resolve<ZENTA_ResultType (*)(ZENTA_ErrorHandlerEx)>(library, "ZENTA_RemoveErrorHandler");
+    const auto removeMessage = Resolve<ZENTA_ResultType (*)(ZENTA_DeviceMessageHandlerEx)>(
+        library, "ZENTA_RemoveDeviceMessageHandler");
+    const auto addMessage = Resolve<ZENTA_ResultType (*)(ZENTA_DeviceMessageHandlerEx, void*)>(
+        library, "ZENTA_AddDeviceMessageHandler");
+    const auto setSubstrate = Resolve<ZENTA_ResultType (*)(const float*)>(library, "ZENTA_SetSubstrate");
+    const auto getDensity = Resolve<ZENTA_ResultType (*)(float*, int32_t)>(library, "ZENTA_GetDensity");
+
+    // The private entry has a connection of its own, closed before the device manager connects.
+    uint32_t major = 0;
+    uint32_t minor = 0;
+    uint32_t tick = 0;
+    uint32_t ticks = 0;
+    uint32_t blocks = 0;
+    uint32_t blockSize = 0;
+    VESK_OpenDeviceType open {0, true};
+    VESK_GetFirmwareDataType firmware {0, &major, &minor, &tick, &ticks, &blocks, &blockSize, {}};
+    EXPECT_EQ(privateEntry(VESK_OPEN_DEVICE, &open), ZENTA_NO_ERROR);
+    EXPECT_EQ(privateEntry(VESK_GET_FIRMWARE_DATA, &firmware), ZENTA_NO_ERROR);
+    EXPECT_GT(blocks, 0U);
+    open.open = false;
+    EXPECT_EQ(privateEntry(VESK_OPEN_DEVICE, &open), ZENTA_NO_ERROR);
+
+    EXPECT_EQ(registerError(OnError), nullptr);
+    EXPECT_EQ(addError(OnErrorEx, nullptr), ZENTA_NO_ERROR);
+    EXPECT_EQ(addMessage(Added, nullptr), ZENTA_NO_ERROR);
+    std::array<float, 36> paper {};
+    paper.fill(0.9F);
+    EXPECT_EQ(setSubstrate(paper.data()), ZENTA_NO_ERROR);
+    // No measurement yet: both error handlers hear the failure.
+    float density = -1.0F;
+    EXPECT_EQ(getDensity(&density, 0), ZENTA_DATA_NOT_AVAILABLE);
+    EXPECT_EQ(smErrorsHeard, 2);
+
+    EXPECT_EQ(removeError(OnErrorEx), ZENTA_NO_ERROR);
+    EXPECT_EQ(registerError(nullptr), OnError);
+    EXPECT_EQ(removeMessage(nullptr), ZENTA_NO_ERROR);
+    EXPECT_EQ(getDensity(&density, 0), ZENTA_DATA_NOT_AVAILABLE);
+    EXPECT_EQ(smErrorsHeard, 2);
+    EXPECT_EQ(dlclose(library), 0);
 }
 
 } // namespace
