@@ -125,21 +125,6 @@ uint16_t MeasurementHandler::HighestPixel(const RawSampleDataType& xRecord)
     return highest;
 }
 
-const char* MeasurementHandler::SensorPositionName(SensorPositionType xPosition)
-{
-    switch (xPosition) {
-    case SensorPositionType::Projector:
-        return "Projector";
-    case SensorPositionType::Substrate:
-        return "Substrate";
-    case SensorPositionType::WhiteTile:
-        return "WhiteTile";
-    case SensorPositionType::Ambient:
-        return "Ambient";
-    }
-    return nullptr;
-}
-
 void MeasurementHandler::CheckSensorPosition(SensorPositionType xExpected) const
 {
     if (mProperties->GetValue<std::string>(Keys::IgnoreSensorPosition) == Keys::Yes)

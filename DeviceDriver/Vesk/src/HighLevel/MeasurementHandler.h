@@ -108,9 +108,6 @@ protected:
     /// The highest of the 128 pixel words of xRecord.
     static uint16_t HighestPixel(const RawSampleDataType& xRecord);
 
-    /// The name of a head position as the instrument reports it, or null for none of the four.
-    static const char* SensorPositionName(SensorPositionType xPosition);
-
 private:
     std::shared_ptr<Properties> mProperties;
     bool mCalibrated = false;

@@ -58,20 +58,6 @@ const char* ButtonStateText(DeviceEventMessageType xButton)
     }
 }
 
-const char* SensorPositionText(SensorPositionType xPosition)
-{
-    switch (xPosition) {
-    case SensorPositionType::Projector:
-        return "Projector";
-    case SensorPositionType::Substrate:
-        return "Substrate";
-    case SensorPositionType::WhiteTile:
-        return "WhiteTile";
-    case SensorPositionType::Ambient:
-        return "Ambient";
-    }
-    return "";
-}
 } // namespace
 
 LowLevelInterface::LowLevelInterface(uint16_t xDeviceNumber)
@@ -234,7 +220,8 @@ std::string LowLevelInterface::GetSensorPosition()
     SensorPositionType position {};
     DeviceEventMessageType button {};
     mProtocol->GetDeviceStatus(position, button);
-    return SensorPositionText(position);
+    const char* const name = SensorPositionName(position);
+    return name != nullptr ? name : "";
 }
 
 void LowLevelInterface::SimulateEvent(const std::string& xEvent)

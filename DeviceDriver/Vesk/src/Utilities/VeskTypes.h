@@ -98,6 +98,22 @@ enum class SensorPositionType : int32_t {
     Ambient = 3,
 };
 
+/// The name of a head position as the options show it; null for a value outside the four.
+inline const char* SensorPositionName(SensorPositionType xPosition)
+{
+    switch (xPosition) {
+    case SensorPositionType::Projector:
+        return "Projector";
+    case SensorPositionType::Substrate:
+        return "Substrate";
+    case SensorPositionType::WhiteTile:
+        return "WhiteTile";
+    case SensorPositionType::Ambient:
+        return "Ambient";
+    }
+    return nullptr;
+}
+
 /// Kind of an instrument event. NoEvent also marks a failed event read and the end of the event
 /// stream; as the button state of a status reply it stands for any unknown state.
 enum class DeviceEventMessageType : int32_t {
