@@ -106,21 +106,7 @@ public:
     /// that can be done.
     template <typename Body> auto Run(Body&& xBody) noexcept -> std::decay_t<std::invoke_result_t<Body&>>
     {
-        using Result = std::decay_t<std::invoke_result_t<Body&>>;
-        ZENTA_ResultType code = ZENTA_UNKNOWN_ERROR;
-        try {
-            ErrorHandler::Instance()->ClearLastError();
-            const Result value = xBody();
-            LeaveWith(value);
-            return value;
-        } catch (const VeskException& xException) {
-            code = OnVeskException(xException);
-        } catch (const std::exception& xException) {
-            code = OnStdException(xException);
-        } catch (...) {
-            code = OnUnknownException();
-        }
-        return AfterError<Result>(code);
+        return Execute(std::forward<Body>(xBody), true);
     }
 
     /// As Run, for a body that clears the last error itself, when it should; a failure to trace the
@@ -128,11 +114,25 @@ public:
     template <typename Body>
     auto RunClearingItself(Body&& xBody) noexcept -> std::decay_t<std::invoke_result_t<Body&>>
     {
+        return Execute(std::forward<Body>(xBody), false);
+    }
+
+private:
+    static constexpr const char* kInterfaceCategory = "Vesk.SDK.Interface";
+
+    template <typename Body>
+    auto Execute(Body&& xBody, bool xClearFirst) noexcept -> std::decay_t<std::invoke_result_t<Body&>>
+    {
         using Result = std::decay_t<std::invoke_result_t<Body&>>;
         ZENTA_ResultType code = ZENTA_UNKNOWN_ERROR;
         try {
+            if (xClearFirst)
+                ErrorHandler::Instance()->ClearLastError();
             const Result value = xBody();
-            LeaveQuietlyWith(value);
+            if (xClearFirst)
+                LeaveWith(value);
+            else
+                LeaveQuietlyWith(value);
             return value;
         } catch (const VeskException& xException) {
             code = OnVeskException(xException);
@@ -143,9 +143,6 @@ public:
         }
         return AfterError<Result>(code);
     }
-
-private:
-    static constexpr const char* kInterfaceCategory = "Vesk.SDK.Interface";
 
     void Trace(const TracedArgument& xArgument) noexcept;
 
