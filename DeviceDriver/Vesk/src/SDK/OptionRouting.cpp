@@ -1,5 +1,7 @@
 #include "DeviceDriver/Vesk/src/SDK/OptionRouting.h"
 
+#include "DeviceDriver/Vesk/src/SDK/GlobalOptions.h"
+
 #include "DeviceDriver/Vesk/src/SDK/SDKError.h"
 #include "DeviceDriver/Vesk/src/Utilities/Configuration/Properties.h"
 
@@ -11,16 +13,6 @@ using ::Ostrel::DeviceDriver::Vesk::Utilities::Configuration::Properties;
 
 constexpr const char* kResetKey = "Reset";
 constexpr const char* kResetAllValue = "All";
-
-// Gone only while the library is unloaded.
-Properties& Global()
-{
-    const std::shared_ptr<Properties> global = Properties::GetGlobalProperties();
-    if (!global)
-        throw VeskException(
-            Utilities::Configuration::PropertyError::NotFound, "The global options are gone", Here());
-    return *global;
-}
 
 } // namespace
 
@@ -57,12 +49,12 @@ bool IsGlobal(const std::string& xKey)
 
 std::string GlobalValue(const std::string& xKey)
 {
-    return Global().GetValue<std::string>(xKey);
+    return GlobalOptions().GetValue<std::string>(xKey);
 }
 
 void SetGlobalValue(const std::string& xKey, const char* xValue)
 {
-    Global().SetValue(xKey, xValue);
+    GlobalOptions().SetValue(xKey, xValue);
 }
 
 bool IsResetAll(const std::string& xKey, const std::string& xValue)

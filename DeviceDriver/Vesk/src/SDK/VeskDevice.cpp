@@ -1,6 +1,8 @@
 // The device's measurement modes, its options, and calibration and measurement around the LED.
 #include "DeviceDriver/Vesk/src/SDK/VeskDevice.h"
 
+#include "DeviceDriver/Vesk/src/SDK/GlobalOptions.h"
+
 #include <array>
 #include <cstring>
 #include <string_view>
@@ -62,15 +64,6 @@ bool IsNonReflectance(VeskDevice::MeasureMode xMode)
 {
     throw VeskException(DeviceError::UnknownMeasureMode,
         LowLevel::MessageText("Unknown measurement mode: %1%", xMode), xLocation);
-}
-
-Properties& GlobalSet()
-{
-    const std::shared_ptr<Properties> global = Properties::GetGlobalProperties();
-    if (!global)
-        throw VeskException(
-            Utilities::Configuration::PropertyError::NotFound, "The global options are gone", Here());
-    return *global;
 }
 
 } // namespace
@@ -174,7 +167,7 @@ void VeskDevice::SetMeasurementMode(const std::string& xName)
     for (const auto& [mode, handler] : mHandlers)
         handler->SetActive(IsReflectance(mode) ? IsReflectance(newMode) : mode == newMode);
 
-    Properties& global = GlobalSet();
+    Properties& global = GlobalOptions();
     if (IsNonReflectance(newMode)) {
         if (!IsNonReflectance(oldMode))
             mProperties.SetValue<std::string>(

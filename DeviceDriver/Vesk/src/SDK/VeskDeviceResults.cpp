@@ -2,6 +2,8 @@
 // substrate, and the button and sensor-position queries.
 #include "DeviceDriver/Vesk/src/SDK/VeskDevice.h"
 
+#include "DeviceDriver/Vesk/src/SDK/GlobalOptions.h"
+
 #include <algorithm>
 #include <array>
 
@@ -47,15 +49,6 @@ constexpr std::array<PositionResultType, 3> kPositionResults {{
     {"Ambient", ZENTA_POSITION_AMBIENT},
 }};
 
-Properties& GlobalSet()
-{
-    const std::shared_ptr<Properties> global = Properties::GetGlobalProperties();
-    if (!global)
-        throw VeskException(
-            Utilities::Configuration::PropertyError::NotFound, "The global options are gone", Here());
-    return *global;
-}
-
 } // namespace
 
 bool VeskDevice::smSubstrateSet = false;
@@ -84,7 +77,7 @@ const Varlum::HvSpectrum& VeskDevice::CheckedResult(
 
 void VeskDevice::CheckSubstrate()
 {
-    const std::string whiteBase = GlobalSet().GetValue<std::string>(kWhiteBaseKey);
+    const std::string whiteBase = GlobalOptions().GetValue<std::string>(kWhiteBaseKey);
     if ((whiteBase == "Paper" || whiteBase == "Automatic") && !smSubstrateSet)
         throw VeskException(
             DeviceError::NoSubstrate, "Substrate must be set for paper density values", Here());
@@ -93,7 +86,7 @@ void VeskDevice::CheckSubstrate()
 Varlum::HvMeasureConditions VeskDevice::GetMeasureConditions()
 {
     Varlum::HvMeasureConditions conditions;
-    Properties& global = GlobalSet();
+    Properties& global = GlobalOptions();
     for (const char* key : kConditionKeys)
         conditions.SetMeasureCondition(key, global.GetValue<std::string>(key));
     return conditions;
