@@ -19,8 +19,6 @@ namespace Ostrel::DeviceDriver::Vesk::SDK {
 
 namespace {
 
-using Utilities::Configuration::Properties;
-
 constexpr std::size_t kBandCount = 36;
 constexpr int16_t kTristimulusCount = 3;
 
