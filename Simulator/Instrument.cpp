@@ -345,12 +345,6 @@ uint32_t Instrument::CountTransfers(TransferFilterType xFilter) const
     return mCore->CountTransfers(xFilter);
 }
 
-bool Instrument::IsReading(uint8_t xPipe) const
-{
-    const std::optional<uint8_t> pipe = PipeOf(xPipe);
-    return pipe && mCore->IsReading(*pipe);
-}
-
 void Instrument::SetHeldByOtherProcess(bool xHeld)
 {
     mCore->SetHeldByOtherProcess(xHeld);

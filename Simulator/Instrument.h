@@ -159,9 +159,6 @@ public:
     /// The transfers that FailTransfer would have counted since the instrument was made, for
     /// xFilter.
     uint32_t CountTransfers(TransferFilterType xFilter) const;
-    /// True while a host's transfer waits on pipe xPipe (1 or 3), as the event pipe does while the
-    /// host listens for events.
-    bool IsReading(uint8_t xPipe) const;
     /// While true, Claim fails as when another process holds the interface.
     void SetHeldByOtherProcess(bool xHeld);
     /// While true, the instrument's device node refuses this process: connectors fail to open it

@@ -122,12 +122,6 @@ uint32_t InstrumentCore::CountTransfers(const TransferFilterType& xFilter) const
         }));
 }
 
-bool InstrumentCore::IsReading(uint8_t xPipe) const
-{
-    std::lock_guard lock(mMutex);
-    return xPipe < kPipeSlots && !mActive[xPipe].empty();
-}
-
 bool InstrumentCore::Claim()
 {
     std::lock_guard lock(mMutex);

@@ -50,8 +50,6 @@ public:
 
     void SetHalted(uint8_t xPipe, bool xHalted);
     bool IsHalted(uint8_t xPipe) const;
-    /// True while a transfer waits on pipe xPipe.
-    bool IsReading(uint8_t xPipe) const;
 
     bool Claim();
     void Release();

@@ -57,10 +57,16 @@ constexpr double kDensityTolerance = 0.005;
 // No call of the run may take longer: a time-out injected here ends at once, so only a wait that
 // nothing ends could come near it.
 constexpr auto kCallBound = std::chrono::seconds(10);
+// A fault that lets this much of a transfer through first cuts the scan of the strip about half
+// way, in its third or fourth patch.
+constexpr std::size_t kRecordBytes = 274;
+constexpr std::size_t kCutBytes = 80 * kRecordBytes;
 // Over umockdev every this many transfers one fails.
 constexpr uint32_t kUmockdevStep = 3;
-// How long the bench waits for the library to hear a turn of the head.
-constexpr auto kHearingBound = std::chrono::seconds(2);
+// How long the bench waits for the library to hear a turn of the head; with a fault armed, a turn
+// that is not heard soon is not heard at all.
+constexpr auto kHearingBound = std::chrono::milliseconds(10000);
+constexpr auto kFaultedHearingBound = std::chrono::milliseconds(300);
 
 enum class ValueKind { None, Count, Reflectance, Scanned, Light, Colour, Density };
 
@@ -138,8 +144,9 @@ int32_t LastError()
 /// Makes the run's calls and keeps what each gave back.
 class Runner {
 public:
-    explicit Runner(Instrument& xInstrument)
+    Runner(Instrument& xInstrument, std::chrono::milliseconds xHearingBound)
         : mInstrument(xInstrument)
+        , mHearingBound(xHearingBound)
     {
     }
 
@@ -226,23 +233,27 @@ private:
     }
 
     /// Turns the head as an operator does, and waits until the library has heard of it, as a host
-    /// does before it goes on: a turn heard during a calibration or measurement fails it. The
-    /// instrument's event thread must listen first, or its first wait drops the turn's event. No
-    /// turn is heard once the instrument has gone or its event thread has ended.
+    /// does before it goes on: a turn heard during a calibration or measurement fails it. No turn is
+    /// heard once the instrument has gone or its event thread has ended; a fault may end it, and
+    /// then the wait is short.
     void Turn(HeadPosition xPosition)
     {
         if (mInstrument.GetHeadPosition() == xPosition)
             return;
         const int disconnections = smDisconnections;
-        const auto gone = [&] { return !mInstrument.IsAttached() || smDisconnections > disconnections; };
-        WaitUntil([&] { return gone() || mInstrument.IsReading(kEventPipe); }, kHearingBound);
         const int rotations = smRotations;
         mInstrument.RotateHead(xPosition);
-        if (!WaitUntil([&] { return gone() || smRotations > rotations; }, kHearingBound))
+        if (!WaitUntil(
+                [&] {
+                    return !mInstrument.IsAttached() || smDisconnections > disconnections
+                        || smRotations > rotations;
+                },
+                mHearingBound))
             ++unheardTurns;
     }
 
     Instrument& mInstrument;
+    const std::chrono::milliseconds mHearingBound;
     RunType mCalls;
 };
 
@@ -404,7 +415,7 @@ protected:
         if (xFault)
             instrument->FailTransfer(xFault->index, xFault->kind, xFault->filter, xFault->bytesBefore);
         const int disconnections = smDisconnections;
-        Runner faulted(*instrument);
+        Runner faulted(*instrument, kFaultedHearingBound);
         RunType first = faulted.Run();
         // An instrument that vanished while connected is plugged in again once the library has heard
         // of it, as an operator does: else the news of the loss may come only after the new
@@ -414,7 +425,7 @@ protected:
             ++xUnheard;
         instrument->ClearFaults();
         Bus::Instance().Plug(instrument);
-        Runner again(*instrument);
+        Runner again(*instrument, kHearingBound);
         RunType second = again.Run();
         xUnheard += faulted.unheardTurns + again.unheardTurns;
         ZENTA_SetOption("Reset", "All");
@@ -427,7 +438,7 @@ TEST_F(FaultSweep, EveryTransferMayFailAndEveryCallStillGivesRightNumbersOrAnErr
 {
     // The fault-free run: its numbers are what was laid, and its transfers are counted.
     const Instrument_ptr counted = PlugInstrument();
-    Runner runner(*counted);
+    Runner runner(*counted, kHearingBound);
     const RunType reference = runner.Run();
     ExpectTruth(reference);
     ASSERT_EQ(runner.unheardTurns, 0);
@@ -454,10 +465,19 @@ TEST_F(FaultSweep, EveryTransferMayFailAndEveryCallStillGivesRightNumbersOrAnErr
         // A transfer over libusb under umockdev costs some milliseconds of real time: there every
         // third transfer and the last one of each kind fail, which still reaches every command.
         const uint32_t step = inProcess ? 1 : kUmockdevStep;
-        for (uint32_t index = 1; index <= transfers[f]; ++index)
-            if ((index - 1) % step == 0 || index == transfers[f])
-                for (const FaultKind kind : kinds)
-                    faults.push_back({kind, filters[f], index, 0});
+        for (uint32_t index = 1; index <= transfers[f]; ++index) {
+            if ((index - 1) % step != 0 && index != transfers[f])
+                continue;
+            for (const FaultKind kind : kinds)
+                faults.push_back({kind, filters[f], index, 0});
+            // Cut after part of the data, between two records and inside one: a scan then ends
+            // amid its strip.
+            if (inProcess && filters[f].pipe == kDataPipe)
+                for (const FaultType& cut : {FaultType {FaultKind::ShortRead, filters[f], index, kCutBytes},
+                         FaultType {FaultKind::Timeout, filters[f], index, kCutBytes},
+                         FaultType {FaultKind::ShortRead, filters[f], index, kCutBytes + kRecordBytes / 2}})
+                    faults.push_back(cut);
+        }
     }
 
     std::map<FaultKind, int> injected;
