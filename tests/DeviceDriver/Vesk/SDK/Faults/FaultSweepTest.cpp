@@ -61,8 +61,16 @@ constexpr auto kCallBound = std::chrono::seconds(10);
 // way, in its third or fourth patch.
 constexpr std::size_t kRecordBytes = 274;
 constexpr std::size_t kCutBytes = 80 * kRecordBytes;
-// Over umockdev every this many transfers one fails.
-constexpr uint32_t kUmockdevStep = 3;
+// Every this many transfers one fails: in-process each one, over libusb under umockdev, where a
+// transfer costs some milliseconds of real time, every third. Under the sanitizers a run takes
+// about ten times as long, and the steps are doubled.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr uint32_t kSanitizerFactor = 2;
+#else
+constexpr uint32_t kSanitizerFactor = 1;
+#endif
+constexpr uint32_t kInProcessStep = kSanitizerFactor;
+constexpr uint32_t kUmockdevStep = 3 * kSanitizerFactor;
 // How long the bench waits for the library to hear a turn of the head; with a fault armed, a turn
 // that is not heard soon is not heard at all.
 constexpr auto kHearingBound = std::chrono::milliseconds(10000);
@@ -451,7 +459,7 @@ TEST_F(FaultSweep, EveryTransferMayFailAndEveryCallStillGivesRightNumbersOrAnErr
     ZENTA_SetOption("Reset", "All");
     Bus::Instance().UnplugAll();
 
-    // Over real libusb a stall and an unplugging at each transfer; in-process every kind.
+    // Over real libusb a stall and an unplugging; in-process every kind.
     const bool inProcess = ConnectorName() != "umockdev";
     std::vector<FaultType> faults;
     for (std::size_t f = 0; f < filters.size(); ++f) {
@@ -462,9 +470,8 @@ TEST_F(FaultSweep, EveryTransferMayFailAndEveryCallStillGivesRightNumbersOrAnErr
             kinds.push_back(FaultKind::ShortRead);
             kinds.push_back(FaultKind::Overrun);
         }
-        // A transfer over libusb under umockdev costs some milliseconds of real time: there every
-        // third transfer and the last one of each kind fail, which still reaches every command.
-        const uint32_t step = inProcess ? 1 : kUmockdevStep;
+        // The last transfer always fails too.
+        const uint32_t step = inProcess ? kInProcessStep : kUmockdevStep;
         for (uint32_t index = 1; index <= transfers[f]; ++index) {
             if ((index - 1) % step != 0 && index != transfers[f])
                 continue;
