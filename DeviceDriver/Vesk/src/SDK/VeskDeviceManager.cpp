@@ -334,19 +334,21 @@ void VeskDeviceManager::StopMessageThreadLocked()
     if (!mMessageThread)
         return;
     mStopping = true;
-    mNotifier->SetCallback({});
     std::shared_ptr<MessageQueue> queue;
     {
         std::lock_guard lock(mEventMutex);
         queue = std::move(mMessageQueue);
     }
+    // A push that waits for room gives up before the notifier is stopped, which joins its thread: the
+    // notifier may be the one waiting, and the message thread, stopping, frees no room. Nothing pushed
+    // from here on would be delivered anyway. The last one to let the queue go destroys it.
+    queue->Close();
+    mNotifier->SetCallback({});
     // Messages still waiting are dropped, never delivered.
     queue->ClearAndPush({kStopCode, kStopText});
     std::this_thread::yield();
     mMessageThread->join();
     mMessageThread.reset();
-    // A push that still waits for room gives up; the last one to let the queue go destroys it.
-    queue->Close();
 }
 
 void VeskDeviceManager::MessageThread(const std::shared_ptr<MessageQueue>& xQueue) noexcept
