@@ -80,7 +80,6 @@ ZENTA_ResultType Call(const char* xWhat, const std::function<ZENTA_ResultType()>
 {
     std::lock_guard lock(smHostLock);
     const ZENTA_ResultType result = xCall();
-
     if (std::find(xExpected.begin(), xExpected.end(), result) == xExpected.end())
         ADD_FAILURE() << xWhat << " returned " << result << ": " << ZENTA_GetOption("LastErrorText");
     ++smHostCalls;
@@ -321,17 +320,18 @@ TEST_F(ThreadStorm, EveryCallAnswersWhileTheInstrumentIsHandledAndAllIsRightOnce
         bool plugged = true;
         while (hostThreadsDone < 3) {
             const int step = ++operatorSteps;
-            if ((step / kSpellSteps) % 2 == 1) {
-                if (plugged && hand.Turn(wanted))
+            const bool resting = (step / kSpellSteps) % 2 == 1;
+            if (!plugged) {
+                Bus::Instance().Plug(instrument);
+                moves.Add(ZENTA_MSG_DEVICE_ATTACHED);
+                plugged = true;
+            } else if (resting) {
+                if (hand.Turn(wanted))
                     moves.Add(ZENTA_MSG_SENSOR_ROTATED);
             } else if (step % kStepsBetweenUnplugs == 0) {
                 Bus::Instance().Unplug(instrument);
                 moves.Add(ZENTA_MSG_DEVICE_DISCONNECTED);
                 plugged = false;
-            } else if (!plugged) {
-                Bus::Instance().Plug(instrument);
-                moves.Add(ZENTA_MSG_DEVICE_ATTACHED);
-                plugged = true;
             } else {
                 moves.Add(hand.Step());
             }
