@@ -1,5 +1,6 @@
 #include "DeviceDriver/Vesk/src/LowLevel/CalibrationDataReader.h"
 
+#include "DeviceDriver/Vesk/src/LowLevel/LowLevelError.h"
 #include "DeviceDriver/Vesk/src/LowLevel/MessageText.h"
 #include "DeviceDriver/Vesk/src/LowLevel/VeskProtocolChecksum.h"
 #include "DeviceDriver/Vesk/src/Utilities/InterfaceLogger.h"
@@ -35,21 +36,13 @@ constexpr float kDefaultStrayLightScale = 0.001f;
 constexpr size_t kUndefinedWindowBands = 6;
 constexpr float kCorruptRatioTolerance = 0.001f;
 
-constexpr int32_t kBlockTooSmall = 0x1181;
-constexpr int32_t kWrongSize = 0x1182;
-constexpr int32_t kWrongChecksum = 0x1183;
-constexpr int32_t kNoLayout = 0x1184;
-constexpr int32_t kUnknownType = 0x1185;
-constexpr int32_t kNotEnoughBytes = 0x1186;
-constexpr int32_t kInvalidBandStart = 0x1187;
-
 const char* const kChipIdKey = "ChipId";
 const char* const kWindowReferenceKey = "WindowReference";
 const char* const kEmissionReferenceKey = "EmissionReference";
 
 [[noreturn]] void ThrowNotEnoughBytes(const std::string& xLocation)
 {
-    throw VeskException(kNotEnoughBytes,
+    throw VeskException(LowLevelError::NotEnoughBytes,
         "Not enough bytes in data block. Wrong definition of calibration data structure.", xLocation);
 }
 
@@ -133,7 +126,8 @@ uint32_t ExtractOneProperty(
     case kTypeFloat32:
         return ExtractOnePropertyT<float>(xTarget, xBlock, xOffset, xField);
     default:
-        throw VeskException(kUnknownType, "Unknown type in calibration data definition", Here());
+        throw VeskException(
+            LowLevelError::UnknownType, "Unknown type in calibration data definition", Here());
     }
 }
 
@@ -150,13 +144,14 @@ CalibrationDataReader::CalibrationDataReader(const ByteVector& xBlock)
 void CalibrationDataReader::ExtractProperties(Properties& xTarget) const
 {
     if (mBlock.size() < kMinBlockSize)
-        throw VeskException(kBlockTooSmall, "Calibration data must at least consist of 12 bytes", Here());
+        throw VeskException(
+            LowLevelError::BlockTooSmall, "Calibration data must at least consist of 12 bytes", Here());
     const auto length = BytesToValue<uint32_t>(mBlock, false, kLengthOffset);
     if (length != mBlock.size())
-        throw VeskException(
-            kWrongSize, MessageText("Calibration wrong size. (%1% != %2%)", mBlock.size(), length), Here());
+        throw VeskException(LowLevelError::WrongSize,
+            MessageText("Calibration wrong size. (%1% != %2%)", mBlock.size(), length), Here());
     if (CalculateChecksum(mBlock) != BytesToValue<uint32_t>(mBlock, false, kChecksumOffset))
-        throw VeskException(kWrongChecksum, "Wrong checksum for calibration data", Here());
+        throw VeskException(LowLevelError::WrongChecksum, "Wrong checksum for calibration data", Here());
 
     const auto version = BytesToValue<uint16_t>(mBlock, false, kVersionOffset);
     const auto compatibilityVersion = BytesToValue<uint16_t>(mBlock, false, kCompatibilityVersionOffset);
@@ -166,7 +161,7 @@ void CalibrationDataReader::ExtractProperties(Properties& xTarget) const
             && (layout == nullptr || candidate.version > layout->version))
             layout = &candidate;
     if (layout == nullptr)
-        throw VeskException(kNoLayout,
+        throw VeskException(LowLevelError::NoLayout,
             MessageText(
                 "No definition found for calibration data with version %1% and compatibility version %2%",
                 version, compatibilityVersion),
@@ -209,7 +204,7 @@ CalibrationMatrix CalibrationDataReader::BuildBandMatrix(
         const uint32_t start = xStarts[band];
         // A band starting behind this pixel would reach past the last sensor row.
         if (start > kMaxBandStart)
-            throw VeskException(kInvalidBandStart,
+            throw VeskException(LowLevelError::InvalidBandStart,
                 MessageText("Invalid start pixel %1% for band %2% in calibration data", start, band), Here());
         for (size_t k = 0; k < kPixelsPerBand; ++k)
             matrix(start + k, band) = static_cast<double>(xCoefficients[kPixelsPerBand * band + k]);

@@ -1,5 +1,6 @@
 #include "DeviceDriver/Vesk/src/LowLevel/VeskProtocol.h"
 
+#include "DeviceDriver/Vesk/src/LowLevel/LowLevelError.h"
 #include "DeviceDriver/Vesk/src/LowLevel/MacOSX/USBDevice_MacOSX.h"
 #include "DeviceDriver/Vesk/src/LowLevel/MessageText.h"
 #include "DeviceDriver/Vesk/src/Utilities/VeskException.h"
@@ -71,9 +72,6 @@ constexpr size_t kScanChunkBytes = kRecordsPerScanChunk * kRawSampleSize;
 
 // The most bytes one transfer can carry: the platform's transfer length is a signed 32-bit number.
 constexpr uint64_t kMaxTransferBytes = std::numeric_limits<int32_t>::max();
-
-constexpr int32_t kInconsistentRawData = 0x1042;
-constexpr int32_t kUnknownValue = 0x1044;
 
 uint32_t ReadField(const ByteVector& xBytes, size_t xOffset)
 {
@@ -281,7 +279,7 @@ DeviceEventType VeskProtocol::WaitForDeviceEvent(bool xAbortFirst)
         event.Type = DeviceEventMessageType::SensorRotated;
         break;
     default:
-        throw VeskException(kUnknownValue, MessageText("Unknown event: 0x%X", code), Here());
+        throw VeskException(LowLevelError::UnknownValue, MessageText("Unknown event: 0x%X", code), Here());
     }
     return event;
 }
@@ -308,8 +306,8 @@ void VeskProtocol::GetDeviceStatus(SensorPositionType& xPosition, DeviceEventMes
             xPosition = SensorPositionType::Ambient;
             break;
         default:
-            throw VeskException(
-                kUnknownValue, MessageText("Unknown sensor position: %1%", unsigned {xReply[0]}), Here());
+            throw VeskException(LowLevelError::UnknownValue,
+                MessageText("Unknown sensor position: %1%", unsigned {xReply[0]}), Here());
         }
         switch (xReply[1]) {
         case 0:
@@ -350,7 +348,7 @@ RawSamples_ptr VeskProtocol::MeasureSingle(const ByteVector& xPayload, const Mea
 {
     const uint64_t expected = uint64_t {xSettings.MeasureCount} * kRawSampleSize;
     if (expected > kMaxTransferBytes)
-        throw VeskException(kInconsistentRawData,
+        throw VeskException(LowLevelError::InconsistentRawData,
             MessageText("Too many records for one transfer (%1%)", xSettings.MeasureCount), Here());
     const uint64_t t = RecordTime(xSettings.IntegrationTicks);
     const USBTimeoutType timeouts {SaturatedTimeout(1, t), SaturatedTimeout(xSettings.MeasureCount, t)};
@@ -362,7 +360,7 @@ RawSamples_ptr VeskProtocol::MeasureSingle(const ByteVector& xPayload, const Mea
     mDevice->DeviceIo(kMeasure, 0, 0, kHostToDevice, payload);
     mDevice->Read(kDataPipe, reply, timeouts);
     if (reply.size() != expected)
-        throw VeskException(kInconsistentRawData,
+        throw VeskException(LowLevelError::InconsistentRawData,
             MessageText("Inconsistent raw data length (0x%X, 0x%X)", expected, reply.size()), Here());
     CopyRecordBytes(*samples, 0, reply);
     return samples;
@@ -385,8 +383,8 @@ RawSamples_ptr VeskProtocol::MeasureScan(const ByteVector& xPayload, const Measu
     for (const auto& chunk : chunks)
         total += chunk.size();
     if (total % kRawSampleSize != 0)
-        throw VeskException(
-            kInconsistentRawData, MessageText("Inconsistent raw data length (0x%X)", total), Here());
+        throw VeskException(LowLevelError::InconsistentRawData,
+            MessageText("Inconsistent raw data length (0x%X)", total), Here());
 
     auto samples = std::make_shared<std::vector<RawSampleDataType>>(total / kRawSampleSize);
     size_t offset = 0;
