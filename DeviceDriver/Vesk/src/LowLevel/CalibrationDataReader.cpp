@@ -24,11 +24,10 @@ constexpr uint32_t kLengthOffset = 4;
 constexpr uint32_t kChecksumOffset = 8;
 constexpr uint32_t kChipIdSize = 8;
 
-constexpr size_t kPixelCount = 128;
 constexpr size_t kPixelsPerBand = 16;
 // The last pixel that can begin a band of 16 pixels.
-constexpr uint32_t kMaxBandStart = kPixelCount - kPixelsPerBand;
-constexpr size_t kStrayLightSize = kBandCount * kBandCount;
+constexpr uint32_t kMaxBandStart = kSensorPixelCount - kPixelsPerBand;
+constexpr size_t kStrayLightSize = kSpectralBandCount * kSpectralBandCount;
 
 // Layouts before 4 carry no scale of their own.
 constexpr float kDefaultStrayLightScale = 0.001f;
@@ -196,11 +195,11 @@ void CalibrationDataReader::BuildMatrices(Properties& xTarget) const
 CalibrationMatrix CalibrationDataReader::BuildBandMatrix(
     const std::vector<uint32_t>& xStarts, const std::vector<float>& xCoefficients) const
 {
-    if (xStarts.size() < kBandCount || xCoefficients.size() < kBandCount * kPixelsPerBand)
+    if (xStarts.size() < kSpectralBandCount || xCoefficients.size() < kSpectralBandCount * kPixelsPerBand)
         ThrowNotEnoughBytes(Here());
-    CalibrationMatrix matrix(kPixelCount, kBandCount);
+    CalibrationMatrix matrix(kSensorPixelCount, kSpectralBandCount);
     matrix.clear();
-    for (size_t band = 0; band < kBandCount; ++band) {
+    for (size_t band = 0; band < kSpectralBandCount; ++band) {
         const uint32_t start = xStarts[band];
         // A band starting behind this pixel would reach past the last sensor row.
         if (start > kMaxBandStart)
@@ -220,11 +219,11 @@ StraylightMatrix CalibrationDataReader::BuildStrayLightMatrix(Properties& xTarge
     const auto reduction = xTarget.GetValue<std::vector<int16_t>>("StrayLightReduction");
     if (reduction.size() < kStrayLightSize)
         ThrowNotEnoughBytes(Here());
-    StraylightMatrix matrix(kBandCount, kBandCount);
-    for (size_t i = 0; i < kBandCount; ++i)
-        for (size_t j = 0; j < kBandCount; ++j) {
+    StraylightMatrix matrix(kSpectralBandCount, kSpectralBandCount);
+    for (size_t i = 0; i < kSpectralBandCount; ++i)
+        for (size_t j = 0; j < kSpectralBandCount; ++j) {
             // The reduction is stored column by column.
-            const double element = scale * static_cast<double>(reduction[i + kBandCount * j]);
+            const double element = scale * static_cast<double>(reduction[i + kSpectralBandCount * j]);
             matrix(i, j) = i == j ? element + 1.0 : element;
         }
     return matrix;
@@ -234,9 +233,9 @@ bool CalibrationDataReader::IsWindowReferenceCorrupt(Properties& xTarget) const
 {
     const auto window = xTarget.GetValue<std::vector<float>>(kWindowReferenceKey);
     const auto emission = xTarget.GetValue<std::vector<float>>(kEmissionReferenceKey);
-    if (window.size() < kBandCount || emission.size() < kBandCount)
+    if (window.size() < kSpectralBandCount || emission.size() < kSpectralBandCount)
         return false;
-    for (size_t band = 0; band < kBandCount; ++band) {
+    for (size_t band = 0; band < kSpectralBandCount; ++band) {
         if (band < kUndefinedWindowBands) {
             if (!std::isnan(window[band]))
                 return false;
@@ -255,8 +254,8 @@ void CalibrationDataReader::FixCorruptWindowReference(Properties& xTarget) const
     if (!IsWindowReferenceCorrupt(xTarget))
         return;
     const auto emission = xTarget.GetValue<std::vector<float>>(kEmissionReferenceKey);
-    std::vector<float> window(kBandCount);
-    for (size_t band = 0; band < kBandCount; ++band)
+    std::vector<float> window(kSpectralBandCount);
+    for (size_t band = 0; band < kSpectralBandCount; ++band)
         window[band] = emission[band] / kRepairWindowReferenceRatios[band];
     xTarget.AddProperty<std::vector<float>>(kWindowReferenceKey, window, false);
     xTarget.AddProperty<bool>("ModifiedWindowReference", true, false);

@@ -18,7 +18,6 @@ namespace Ostrel::DeviceDriver::Vesk::LowLevel {
 using Utilities::InterfaceLogger;
 
 namespace {
-const char* const kLogCategory = "Vesk.LowLevel.LowLevelInterface";
 
 constexpr size_t kLedFields = 2;
 constexpr size_t kLedAdvancedMinFields = 4;

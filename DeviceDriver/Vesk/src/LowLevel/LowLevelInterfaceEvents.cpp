@@ -18,7 +18,6 @@ using Ostrel::Utilities::Tools::WriteLock;
 using Utilities::InterfaceLogger;
 
 namespace {
-const char* const kLogCategory = "Vesk.LowLevel.LowLevelInterface";
 // The simulated event that releases the event thread; the value marks it as ours.
 constexpr uint32_t kStopEventValue = 1;
 

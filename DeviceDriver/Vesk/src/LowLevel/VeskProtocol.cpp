@@ -18,8 +18,6 @@ using Ostrel::Utilities::Tools::ReadU32;
 using Ostrel::Utilities::Tools::WriteU32;
 
 namespace {
-constexpr int32_t kVendorId = 0x0971;
-constexpr int32_t kProductId = 0x2007;
 
 constexpr uint8_t kDataPipe = 1;
 constexpr uint8_t kEventPipe = 3;
@@ -40,7 +38,6 @@ enum Request : uint8_t {
     kSetIndicatorLEDAdvanced = 0x92,
 };
 
-constexpr size_t kRawSampleSize = 274;
 constexpr size_t kMeasurePayloadSize = 12;
 constexpr size_t kVersionStringSize = 64;
 constexpr size_t kFirmwareParameterSize = 24;
@@ -68,7 +65,7 @@ constexpr uint32_t kNoTimeout = 0xFFFFFFFF;
 
 // A scan arrives in chunks of 448 records, each chunk with its own time-outs.
 constexpr uint64_t kRecordsPerScanChunk = 448;
-constexpr size_t kScanChunkBytes = kRecordsPerScanChunk * kRawSampleSize;
+constexpr size_t kScanChunkBytes = kRecordsPerScanChunk * RawSampleDataType::kByteCount;
 
 // The most bytes one transfer can carry: the platform's transfer length is a signed 32-bit number.
 constexpr uint64_t kMaxTransferBytes = std::numeric_limits<int32_t>::max();
@@ -97,8 +94,7 @@ uint32_t SaturatedTimeout(uint64_t xFactor, uint64_t xTime)
 // The records keep the received bytes unchanged, so the bytes are copied in one block.
 void CopyRecordBytes(std::vector<RawSampleDataType>& xRecords, size_t xOffset, const ByteVector& xBytes)
 {
-    static_assert(
-        sizeof(RawSampleDataType) == kRawSampleSize && std::is_trivially_copyable_v<RawSampleDataType>);
+    static_assert(std::is_trivially_copyable_v<RawSampleDataType>);
     if (!xBytes.empty())
         std::memcpy(
             reinterpret_cast<unsigned char*>(xRecords.data()) + xOffset, xBytes.data(), xBytes.size());
@@ -106,7 +102,7 @@ void CopyRecordBytes(std::vector<RawSampleDataType>& xRecords, size_t xOffset, c
 } // namespace
 
 VeskProtocol::VeskProtocol()
-    : VeskProtocol(USBDevice::Create(kVendorId, kProductId))
+    : VeskProtocol(USBDevice::Create(kInstrumentVendorId, kInstrumentProductId))
 {
 }
 
@@ -126,7 +122,7 @@ VeskProtocol::~VeskProtocol()
 
 int VeskProtocol::GetNumberOfDevices()
 {
-    return USBDevice_MacOSX::GetNumberOfDevices(kVendorId, kProductId);
+    return USBDevice_MacOSX::GetNumberOfDevices(kInstrumentVendorId, kInstrumentProductId);
 }
 
 void VeskProtocol::Open(int16_t xNumber)
@@ -346,7 +342,7 @@ uint64_t VeskProtocol::RecordTime(uint32_t xIntegrationTicks) const
 
 RawSamples_ptr VeskProtocol::MeasureSingle(const ByteVector& xPayload, const MeasureSettingsType& xSettings)
 {
-    const uint64_t expected = uint64_t {xSettings.MeasureCount} * kRawSampleSize;
+    const uint64_t expected = uint64_t {xSettings.MeasureCount} * RawSampleDataType::kByteCount;
     if (expected > kMaxTransferBytes)
         throw VeskException(LowLevelError::InconsistentRawData,
             MessageText("Too many records for one transfer (%1%)", xSettings.MeasureCount), Here());
@@ -382,11 +378,11 @@ RawSamples_ptr VeskProtocol::MeasureScan(const ByteVector& xPayload, const Measu
     size_t total = 0;
     for (const auto& chunk : chunks)
         total += chunk.size();
-    if (total % kRawSampleSize != 0)
+    if (total % RawSampleDataType::kByteCount != 0)
         throw VeskException(LowLevelError::InconsistentRawData,
             MessageText("Inconsistent raw data length (0x%X)", total), Here());
 
-    auto samples = std::make_shared<std::vector<RawSampleDataType>>(total / kRawSampleSize);
+    auto samples = std::make_shared<std::vector<RawSampleDataType>>(total / RawSampleDataType::kByteCount);
     size_t offset = 0;
     for (const auto& chunk : chunks) {
         CopyRecordBytes(*samples, offset, chunk);

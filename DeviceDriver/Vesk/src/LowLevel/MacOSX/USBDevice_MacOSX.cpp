@@ -29,7 +29,6 @@ constexpr std::size_t kMaxControlLength = 0xFFFF;
 constexpr uint8_t kEventPipe = 3;
 constexpr std::array<uint8_t, 3> kPipesClosed {1, 2, 3};
 constexpr int32_t kLastOlderVersion = 0x1048;
-const char* const kCategory = "Vesk.LowLevel.USBDevice";
 
 struct UsbErrorTextType {
     ResultType code;
@@ -110,7 +109,7 @@ long AsLong(uint32_t xValue)
 
 void LogComponent(const std::string& xText)
 {
-    Utilities::InterfaceLogger(kCategory).Log(xText);
+    Utilities::InterfaceLogger(USBDevice::kLogCategory).Log(xText);
 }
 
 } // namespace
