@@ -24,7 +24,7 @@ public:
     /// 700 nm ("Max"), or the channel chosen automatically (any other mode). Throws VarlumException
     /// "Missing WhiteReference" for white base "Paper" or "Automatic" without a paper white, and
     /// "Calculation of Density failed" when the density rests on a channel or band without a positive
-    /// value, of the spectrum or of the paper white.
+    /// value, of the spectrum or of the paper white, or on values that are infinite or not numbers.
     static float GetDensity(const HvSpectrum& xSpectrum, const HvMeasureConditions& xConditions);
 
     /// "Black", "Cyan", "Magenta" or "Yellow": the channel that the density of xSpectrum is read in, the
