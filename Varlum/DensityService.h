@@ -1,3 +1,7 @@
+// The library's entry for densities: the paper white, one density of a spectrum per density filter mode,
+// and the name of the channel a density was read in. Static only, with no state of its own; the paper
+// white it sets is process-wide and unlocked, so one thread at a time, and setting it must not overlap a
+// density computation.
 #pragma once
 
 #include "Varlum/HvMeasureConditions.h"
@@ -7,10 +11,6 @@
 
 namespace Ostrel::Varlum {
 
-/// The library's entry for densities: the paper white, one density of a spectrum per density filter mode,
-/// and the name of the channel a density was read in. Static only, with no state of its own; the paper
-/// white it sets is process-wide and unlocked, so one thread at a time, and setting it must not overlap a
-/// density computation.
 class DensityService {
 public:
     DensityService() = delete;
