@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Utilities/Exceptions/Location.h"
+#include "Varlum/Internals/Angles.h"
 #include "Varlum/Internals/BaseCalculator.h"
 #include "Varlum/Internals/HvIllumination.h"
 #include "Varlum/Internals/HvLuv.h"
@@ -42,7 +43,6 @@ constexpr float kBScale = 200.0f;
 
 // Below this, both coordinates count as zero and the hue is 360.
 constexpr float kAchromaticLimit = 1e-5f;
-constexpr double kDegreesPerRadian = 57.29577951308232;
 constexpr float kFullCircle = 360.0f;
 
 // The flat spectrum that stands in for black where a chromaticity is needed.
