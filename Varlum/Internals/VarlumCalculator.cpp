@@ -13,6 +13,7 @@
 #include "Varlum/Internals/HvXYZ.h"
 #include "Varlum/Internals/SpectralGrid.h"
 #include "Varlum/Internals/VarlumFilter.h"
+#include "Varlum/Internals/Weightfactors.h"
 #include "Varlum/MeasureConditionVocabulary.h"
 
 namespace Ostrel::Varlum::Internals {
@@ -27,7 +28,7 @@ VarlumFilter gFilter;
 constexpr uint16_t kX = 0;
 constexpr uint16_t kY = 1;
 constexpr uint16_t kZ = 2;
-constexpr float kWhiteY = 100.0f;
+constexpr float kWhiteY = Weightfactors::kWhiteY;
 
 // CIELAB (CIE 15): the cube root above (6/29)^3, the linear segment below it.
 constexpr double kLabLinearLimit = 0.008856;
