@@ -182,6 +182,11 @@ void MeasurementHandler::CountMeasurement()
     mProperties->AddProperty<int32_t>(Keys::MeasureCount, count + 1, true);
 }
 
+double MeasurementHandler::TickLength() const
+{
+    return mProperties->GetValue<double>(Keys::TickDuration) / kMicrosecondsPerMillisecond;
+}
+
 double MeasurementHandler::RoundIntegrationTime(double xTime) const
 {
     return RoundToTicks(xTime, mProperties->GetValue<double>(Keys::TickDuration));
@@ -189,7 +194,7 @@ double MeasurementHandler::RoundIntegrationTime(double xTime) const
 
 double MeasurementHandler::TicksToTime(uint32_t xTicks) const
 {
-    return mProperties->GetValue<double>(Keys::TickDuration) / kMicrosecondsPerMillisecond * xTicks;
+    return TickLength() * xTicks;
 }
 
 uint32_t MeasurementHandler::TimeToTicks(double xTime) const

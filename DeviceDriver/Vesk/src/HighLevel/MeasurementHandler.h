@@ -101,6 +101,8 @@ protected:
     void CountMeasurement();
 
     /// The time base, on the instrument's present "TickDuration"; see the free functions.
+    /// TickLength is one integration tick in milliseconds, "TickDuration" / 1000.
+    double TickLength() const;
     double RoundIntegrationTime(double xTime) const;
     double TicksToTime(uint32_t xTicks) const;
     uint32_t TimeToTicks(double xTime) const;
