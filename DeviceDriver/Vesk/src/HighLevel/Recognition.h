@@ -45,6 +45,4 @@ private:
     std::shared_ptr<Properties> mProperties;
 };
 
-using Recognition_ptr = std::shared_ptr<Recognition>;
-
 } // namespace Ostrel::DeviceDriver::Vesk::HighLevel
