@@ -92,6 +92,17 @@ void MeasurementHandler::SetCalibrated(bool xCalibrated)
     }
 }
 
+void MeasurementHandler::SetMeasureSettings(
+    bool xLampOn, bool xScan, uint16_t xLedDuty, uint32_t xTicks, uint32_t xCount)
+{
+    mProperties->SetValue<bool>(Keys::MeasurementIsLampOn, xLampOn);
+    mProperties->SetValue<bool>(Keys::MeasurementIsScanMode, xScan);
+    mProperties->SetValue<bool>(Keys::MeasurementIsHighGain, false);
+    mProperties->SetValue<uint16_t>(Keys::MeasurementLedHoldTemperatureDuty, xLedDuty);
+    mProperties->SetValue<uint32_t>(Keys::MeasurementIntegrationTicks, xTicks);
+    mProperties->SetValue<uint32_t>(Keys::MeasurementMeasureCount, xCount);
+}
+
 void MeasurementHandler::CheckCalibrated() const
 {
     if (!mCalibrated)

@@ -33,9 +33,6 @@ constexpr uint16_t kDefaultDarkSamples = 5;
 constexpr uint16_t kDefaultBrightSamples = 5;
 constexpr uint32_t kUncountedScan = 0;
 
-constexpr uint16_t kLampOffDuty = 0;
-constexpr uint32_t kOneRecord = 1;
-
 // The integration-time search: at most this many passes after the first two peaks.
 constexpr uint16_t kMaximalPasses = 7;
 
@@ -103,18 +100,6 @@ void ReflectanceMeasurementHandler::SetPatchRecognition(const std::string& xName
         mCorrelator.reset();
     else if (!mCorrelator)
         mCorrelator = std::make_shared<RecognitionCorrelator>(GetProperties().get());
-}
-
-void ReflectanceMeasurementHandler::SetMeasureSettings(
-    bool xLampOn, bool xScan, uint16_t xLedDuty, uint32_t xTicks, uint32_t xCount)
-{
-    Properties& node = *GetProperties();
-    node.SetValue<bool>(Keys::MeasurementIsLampOn, xLampOn);
-    node.SetValue<bool>(Keys::MeasurementIsScanMode, xScan);
-    node.SetValue<bool>(Keys::MeasurementIsHighGain, false);
-    node.SetValue<uint16_t>(Keys::MeasurementLedHoldTemperatureDuty, xLedDuty);
-    node.SetValue<uint32_t>(Keys::MeasurementIntegrationTicks, xTicks);
-    node.SetValue<uint32_t>(Keys::MeasurementMeasureCount, xCount);
 }
 
 RawSamples_ptr ReflectanceMeasurementHandler::Measure(
