@@ -1,6 +1,6 @@
-#pragma once
 // The property keys that the measurement handlers own, and those they read from the instrument's
 // set or write there, written once for the three handler classes.
+#pragma once
 
 #include "DeviceDriver/Vesk/src/HighLevel/CalculatorKeys.h"
 
