@@ -240,9 +240,9 @@ void ErrorHandler::FireHandlers()
 
 ZENTA_ResultType ErrorHandler::TranslateErrorNumber(int32_t xNumber) noexcept
 {
-    const auto entry = std::lower_bound(kResultCodeTable.begin(), kResultCodeTable.end(), xNumber,
+    const auto entry = std::lower_bound(smResultCodeTable.begin(), smResultCodeTable.end(), xNumber,
         [](const ResultCodeEntryType& xEntry, int32_t xKey) { return xEntry.first < xKey; });
-    if (entry == kResultCodeTable.end() || entry->first != xNumber)
+    if (entry == smResultCodeTable.end() || entry->first != xNumber)
         return ZENTA_UNKNOWN_ERROR;
     return entry->second;
 }
