@@ -1,7 +1,7 @@
 // A first-in first-out queue of fixed capacity: producers block while it is full, the consumer blocks
 // while it is empty, and ClearAndPush replaces the whole contents by one item without ever blocking
-// (the way to hand the consumer its stop item). Close releases producers for good once the consumer has
-// stopped. Any thread may use it; it must not be destroyed while a thread waits inside it.
+// (the way to hand the consumer its stop item). Close releases producers for good when the consumer is
+// stopping. Any thread may use it; it must not be destroyed while a thread waits inside it.
 #pragma once
 
 #include <condition_variable>
@@ -62,7 +62,8 @@ public:
     }
 
     /// Accepts no further items and releases every producer waiting for room; their PushBack returns
-    /// false. For the owner, after its consumer has stopped and before it drops the buffer.
+    /// false. The consumer's side is untouched: PopFront and ClearAndPush work as before. For the owner,
+    /// once the consumer is stopping and before it drops the buffer.
     void Close()
     {
         std::lock_guard<std::mutex> lock(mMutex);
