@@ -1,8 +1,8 @@
 // A first-in first-out queue of fixed capacity: producers block while it is full, the consumer blocks
 // while it is empty, and ClearAndPush replaces the whole contents by one item without ever blocking
 // (the way to hand the consumer its stop item). Close releases producers for good when the consumer is
-// stopping; a producer may also give up waiting on a condition of its own. Any thread may use it; it must not
-// be destroyed while a thread waits inside it.
+// stopping; a producer may also give up waiting on a condition of its own. Any thread may use it; it
+// must not be destroyed while a thread waits inside it.
 #pragma once
 
 #include <condition_variable>
