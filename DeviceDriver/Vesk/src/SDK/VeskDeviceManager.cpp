@@ -406,9 +406,8 @@ LowLevel::USBNotification::CallbackType VeskDeviceManager::EventReceiver(
         return [this](const std::string& xText, uint32_t xValue, uint32_t xCode) {
             OnDeviceEvent(xText, xValue, xCode);
         };
-    return [this, xConnection](const std::string& xText, uint32_t /*xValue*/, uint32_t xCode) {
-        DeliverEvent(xText, xCode, xConnection.get());
-    };
+    return [this, connection = std::move(xConnection)](const std::string& xText, uint32_t /*xValue*/,
+               uint32_t xCode) { DeliverEvent(xText, xCode, connection.get()); };
 }
 
 } // namespace Ostrel::DeviceDriver::Vesk::SDK
