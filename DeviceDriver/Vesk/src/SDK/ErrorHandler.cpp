@@ -20,8 +20,6 @@ constexpr const char* kLastErrorKey = "LastError";
 constexpr const char* kLastErrorTextKey = "LastErrorText";
 constexpr const char* kLastErrorNumberKey = "LastErrorNumber";
 constexpr int32_t kNoError = 0;
-// Every exception that carries no internal number.
-constexpr int32_t kNumberOfForeignException = -1;
 
 std::string DecimalText(int32_t xValue)
 {
@@ -159,19 +157,19 @@ ZENTA_ResultType ErrorHandler::OnVeskException(
 ZENTA_ResultType ErrorHandler::OnStdException(const std::string& xFunctionName, const std::string& xWhat)
 {
     try {
-        return Catch(xFunctionName, kNumberOfForeignException,
+        return Catch(xFunctionName, kForeignExceptionNumber,
             "Unknown exception in " + xFunctionName + ":\n" + xWhat, xWhat);
     } catch (...) {
-        return TranslateErrorNumber(kNumberOfForeignException);
+        return TranslateErrorNumber(kForeignExceptionNumber);
     }
 }
 
 ZENTA_ResultType ErrorHandler::OnUnknownException(const std::string& xFunctionName)
 {
     try {
-        return Catch(xFunctionName, kNumberOfForeignException, "Unknown exception in " + xFunctionName, "");
+        return Catch(xFunctionName, kForeignExceptionNumber, "Unknown exception in " + xFunctionName, "");
     } catch (...) {
-        return TranslateErrorNumber(kNumberOfForeignException);
+        return TranslateErrorNumber(kForeignExceptionNumber);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "DeviceDriver/Vesk/src/LowLevel/LowLevelInterface.h"
 #include "DeviceDriver/Vesk/src/LowLevel/VeskProtocol.h"
 #include "DeviceDriver/Vesk/src/SDK/DeviceError.h"
+#include "DeviceDriver/Vesk/src/SDK/GlobalOptions.h"
 #include "DeviceDriver/Vesk/src/Utilities/InterfaceLogger.h"
 #include "DeviceDriver/Vesk/src/Utilities/VeskException.h"
 
@@ -116,17 +117,14 @@ int32_t VeskDeviceManager::Destroy()
 
 void VeskDeviceManager::InitGlobalProperties()
 {
-    const std::shared_ptr<Properties> global = Properties::GetGlobalProperties();
-    if (!global)
-        throw VeskException(
-            Utilities::Configuration::PropertyError::NotFound, "The global options are gone", Here());
+    Properties& global = GlobalOptions();
     for (const GlobalDefaultType& entry : kGlobalDefaults)
-        global->AddProperty<std::string>(entry.key, entry.value, entry.readOnly);
-    global->AddDynamicProperty<std::string>(
+        global.AddProperty<std::string>(entry.key, entry.value, entry.readOnly);
+    global.AddDynamicProperty<std::string>(
         "UsbConnections", &VeskDeviceManager::GetUsbConnections, {}, false);
-    global->AddDynamicProperty<std::string>("PropertiesDump", &VeskDevice::GetPropertiesDump, {}, false);
+    global.AddDynamicProperty<std::string>("PropertiesDump", &VeskDevice::GetPropertiesDump, {}, false);
     Utilities::InterfaceLogger(kManagerCategory)
-        .Log(std::string(kVersionKey) + ": " + global->GetValue<std::string>(kVersionKey));
+        .Log(std::string(kVersionKey) + ": " + global.GetValue<std::string>(kVersionKey));
 }
 
 VeskDeviceManager::VeskDeviceManager()

@@ -4,10 +4,6 @@
 // shows what the call left in it. The variable must outlive the parameter. A parameter belongs to the
 // one call and thread that traces it.
 
-// First, before anything opens namespace Vesk::Utilities: the exception header names
-// Ostrel::Utilities relative to namespace Vesk.
-#include "DeviceDriver/Vesk/src/Utilities/VeskException.h"
-
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -5,10 +5,6 @@
 // and every lookup hands out another, so an entry outlives its set while a caller holds it.
 // Not thread-safe: the store is used by one thread at a time.
 
-// First, before anything opens namespace Vesk::Utilities: the exception header names
-// Ostrel::Utilities relative to namespace Vesk.
-#include "DeviceDriver/Vesk/src/Utilities/VeskException.h"
-
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -17,6 +13,7 @@
 
 #include "DeviceDriver/Vesk/src/Utilities/Configuration/LexicalConversion.h"
 #include "DeviceDriver/Vesk/src/Utilities/Configuration/PropertyError.h"
+#include "DeviceDriver/Vesk/src/Utilities/VeskException.h"
 #include "Utilities/Exceptions/Location.h"
 
 namespace Ostrel::DeviceDriver::Vesk::Utilities::Configuration {

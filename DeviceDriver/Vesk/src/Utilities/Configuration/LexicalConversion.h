@@ -3,10 +3,6 @@
 // so a host that sets another locale (a decimal comma, digit grouping) changes none of them.
 // Free functions without shared state: any thread may call them.
 
-// First, before anything opens namespace Vesk::Utilities: the exception header names
-// Ostrel::Utilities relative to namespace Vesk.
-#include "DeviceDriver/Vesk/src/Utilities/VeskException.h"
-
 #include <ios>
 #include <limits>
 #include <locale>

@@ -1,10 +1,6 @@
 #pragma once
 // The internal error numbers of the property store, carried by the VeskException it throws.
 
-// First, before anything opens namespace Vesk::Utilities: the exception header names
-// Ostrel::Utilities relative to namespace Vesk.
-#include "DeviceDriver/Vesk/src/Utilities/VeskException.h"
-
 #include <cstdint>
 
 namespace Ostrel::DeviceDriver::Vesk::Utilities::Configuration::PropertyError {

@@ -3,10 +3,6 @@
 // them have a text form in each direction. Options arrive as text, so only types with a text form
 // can be reached by an option; vectors, matrices and raw-sample lists cannot.
 
-// First, before anything opens namespace Vesk::Utilities: the exception header names
-// Ostrel::Utilities relative to namespace Vesk.
-#include "DeviceDriver/Vesk/src/Utilities/VeskException.h"
-
 #include <cstdint>
 #include <string>
 #include <type_traits>
