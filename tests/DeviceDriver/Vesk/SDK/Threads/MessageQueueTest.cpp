@@ -141,6 +141,30 @@ TEST_F(MessageQueue, ASlowHandlerHoldsUpTheEventThreadAndLosesNoMessage)
     }
 }
 
+TEST_F(MessageQueue, DroppingTheDeviceReleasesItsEventThreadWaitingForRoom)
+{
+    // The held message, 50 in the queue, and the event thread waiting for room with one more.
+    OperatorHand hand(*instrument, 13);
+    std::vector<ZENTA_DeviceMessage> sent;
+    for (std::size_t i = 0; i < 2 + kQueueCapacity; ++i)
+        sent.push_back(hand.Step());
+    ASSERT_TRUE(MessageLog::WaitFor(kRegistered, 1 + kQueueCapacity));
+
+    // Dropping the device joins its event thread, so the waiting push gives up: its message reaches
+    // the registered handler before the reset returns, with the added handler still held.
+    EXPECT_EQ(ZENTA_SetOption("Reset", "Zenta"), ZENTA_NO_ERROR);
+    EXPECT_EQ(Heard(kRegistered), 2 + kQueueCapacity);
+    EXPECT_EQ(Heard(kGated), 1U);
+
+    // The queued messages still go out, and the next device is heard.
+    Gate::Open();
+    ASSERT_EQ(ZENTA_IsConnected(), ZENTA_NO_ERROR);
+    sent.pop_back();
+    sent.push_back(hand.Step());
+    ASSERT_TRUE(MessageLog::WaitFor(kGated, sent.size()));
+    EXPECT_EQ(MessageLog::Messages(kGated), sent);
+}
+
 TEST_F(MessageQueue, AResetWhileTheQueueIsFullReleasesTheAttachNotifierWaitingForRoom)
 {
     // A second instrument, plugged in until the attach notifier is seen to watch; its message stays

@@ -155,8 +155,6 @@ protected:
         Bus::Instance().UnplugAll();
     }
 
-    // Calibrates, measures and reads, accepting any fault of the storm; whatever succeeds must be the
-    // sample's numbers. The colour of one sample is the same at every successful reading.
     // The host asks the operator for a head position and waits for it as a host does, by asking the
     // library, which reports a position or an error code.
     static void AskForHead(
@@ -179,6 +177,8 @@ protected:
             [] { return ZENTA_SetOption("MeasurementMode", "SingleReflectance"); }, kStormCodes);
     }
 
+    // Calibrates, measures and reads, accepting any fault of the storm; whatever succeeds must be the
+    // sample's numbers. The colour of one sample is the same at every successful reading.
     void MeasureRound(const BandArray& xSample, std::atomic<HeadPosition>& xWanted,
         std::vector<std::array<float, 3>>& xLabs, int& xReadings)
     {
@@ -204,46 +204,34 @@ protected:
     // Adds, removes and registers handlers in an order that varies from round to round.
     static void HandlerRound(int xRound)
     {
-        const std::initializer_list<ZENTA_ResultType> success = {ZENTA_NO_ERROR};
+        const auto add = [](const char* xWhat, ZENTA_DeviceMessageHandlerEx xHandler, void* xUserData) {
+            Call(xWhat, [=] { return ZENTA_AddDeviceMessageHandler(xHandler, xUserData); }, {ZENTA_NO_ERROR});
+        };
+        const auto remove = [](const char* xWhat, ZENTA_DeviceMessageHandlerEx xHandler) {
+            Call(xWhat, [=] { return ZENTA_RemoveDeviceMessageHandler(xHandler); }, {ZENTA_NO_ERROR});
+        };
+        const auto enrol = [](ZENTA_DeviceMessageHandler xHandler) {
+            std::lock_guard lock(smHostLock);
+            ZENTA_RegisterDeviceMessageHandler(xHandler);
+            ++smHostCalls;
+        };
         switch (xRound % 5) {
         case 0:
-            Call(
-                "AddDeviceMessageHandler(A)", [] { return ZENTA_AddDeviceMessageHandler(AddedA, &smDataA); },
-                success);
+            add("AddDeviceMessageHandler(A)", AddedA, &smDataA);
             break;
         case 1:
-            Call(
-                "AddDeviceMessageHandler(B)", [] { return ZENTA_AddDeviceMessageHandler(AddedB, &smDataB); },
-                success);
-            Call(
-                "RegisterDeviceMessageHandler",
-                [] {
-                    ZENTA_RegisterDeviceMessageHandler(Registered);
-                    return ZENTA_NO_ERROR;
-                },
-                success);
+            add("AddDeviceMessageHandler(B)", AddedB, &smDataB);
+            enrol(Registered);
             break;
         case 2:
-            Call(
-                "RemoveDeviceMessageHandler(A)", [] { return ZENTA_RemoveDeviceMessageHandler(AddedA); },
-                success);
+            remove("RemoveDeviceMessageHandler(A)", AddedA);
             break;
         case 3:
-            Call(
-                "RegisterDeviceMessageHandler(NULL)",
-                [] {
-                    ZENTA_RegisterDeviceMessageHandler(nullptr);
-                    return ZENTA_NO_ERROR;
-                },
-                success);
-            Call(
-                "AddDeviceMessageHandler(A)", [] { return ZENTA_AddDeviceMessageHandler(AddedA, &smDataA); },
-                success);
+            enrol(nullptr);
+            add("AddDeviceMessageHandler(A)", AddedA, &smDataA);
             break;
         default:
-            Call(
-                "RemoveDeviceMessageHandler(NULL)", [] { return ZENTA_RemoveDeviceMessageHandler(nullptr); },
-                success);
+            remove("RemoveDeviceMessageHandler(NULL)", nullptr);
             break;
         }
     }
