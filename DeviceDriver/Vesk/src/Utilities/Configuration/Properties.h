@@ -36,7 +36,8 @@ public:
     /// subset at the end of the registry.
     Properties(Properties* xParent, const std::string& xName);
     /// Leaves the subset (which stays in the registry, possibly empty). Entries live on while a
-    /// caller holds them. Once the global set is gone (at unload), sets leave the registry as it is.
+    /// caller holds them. Once the global set is gone (at unload), sets leave the registry as it is;
+    /// the last set of all takes the registry with it.
     ~Properties();
 
     Properties(const Properties&) = delete;
