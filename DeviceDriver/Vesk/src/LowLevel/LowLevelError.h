@@ -1,7 +1,7 @@
-#pragma once
 // The internal error numbers of the instrument-access layer, carried by the VeskException it throws:
 // 0x100x the USB transport and the attach notifier, 0x104x the instrument protocol, 0x108x the flash
 // reader, 0x118x the calibration-data decoding, 0x120x the low-level interface and the chip id.
+#pragma once
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
-#pragma once
 // The text forms of property values. Every conversion uses a fresh stream in the classic locale,
 // so a host that sets another locale (a decimal comma, digit grouping) changes none of them.
 // Free functions without shared state: any thread may call them.
+#pragma once
 
 #include <ios>
 #include <limits>

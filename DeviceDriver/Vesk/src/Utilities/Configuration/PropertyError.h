@@ -1,5 +1,5 @@
-#pragma once
 // The internal error numbers of the property store, carried by the VeskException it throws.
+#pragma once
 
 #include <cstdint>
 
