@@ -61,6 +61,7 @@ std::optional<FiredFaultType> InstrumentCore::CountOutTransfer()
 
 std::optional<FiredFaultType> InstrumentCore::CountLocked(bool xIsPipe, uint8_t xPipeOrRequest)
 {
+    mCounted.emplace_back(xIsPipe, xPipeOrRequest);
     std::optional<FiredFaultType> fired;
     for (auto it = mFaults.begin(); it != mFaults.end();) {
         if (!Matches(it->filter, xIsPipe, xPipeOrRequest)) {
@@ -111,6 +112,15 @@ bool InstrumentCore::IsHalted(uint8_t xPipe) const
 {
     std::lock_guard lock(mMutex);
     return xPipe < kPipeSlots && mHalted[xPipe];
+}
+
+uint32_t InstrumentCore::CountTransfers(const TransferFilterType& xFilter) const
+{
+    std::lock_guard lock(mMutex);
+    return static_cast<uint32_t>(
+        std::count_if(mCounted.begin(), mCounted.end(), [&](const std::pair<bool, uint8_t>& xCounted) {
+            return Matches(xFilter, xCounted.first, xCounted.second);
+        }));
 }
 
 bool InstrumentCore::Claim()

@@ -35,9 +35,9 @@ const HvMeasureConditions::CustomConditions& DefaultCustomConditions()
 
 GlobalStringInitialisator::GlobalStringInitialisator()
 {
-    // Made once, never deleted; the guard of a local static keeps it once even across threads.
-    [[maybe_unused]] static const HvMeasureConditions::Initialisator* const initialisator
-        = new HvMeasureConditions::Initialisator();
+    // Made once, even across threads, by the guard of a local static. It has nothing to destroy, so
+    // it needs no heap and leaves nothing behind when the library is unloaded.
+    [[maybe_unused]] static const HvMeasureConditions::Initialisator initialisator;
 }
 
 HvMeasureConditions::Initialisator::Initialisator()

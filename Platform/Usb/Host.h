@@ -58,8 +58,9 @@ public:
 using Host_ptr = std::shared_ptr<Host>;
 
 /// The USB service of this process, defined by the implementation that is linked in. Every call
-/// returns the same object while any reference to it is alive. Never null and never throws:
-/// an implementation that cannot reach the system returns a Host with no devices.
+/// returns the same object while any reference to it is alive (once the library's statics are being
+/// destroyed, a late caller may get one of its own). Never null and never throws: an implementation
+/// that cannot reach the system returns a Host with no devices.
 Host_ptr GetHost();
 
 } // namespace Ostrel::Platform::Usb

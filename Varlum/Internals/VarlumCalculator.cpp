@@ -6,12 +6,14 @@
 #include <vector>
 
 #include "Utilities/Exceptions/Location.h"
+#include "Varlum/Internals/Angles.h"
 #include "Varlum/Internals/BaseCalculator.h"
 #include "Varlum/Internals/HvIllumination.h"
 #include "Varlum/Internals/HvLuv.h"
 #include "Varlum/Internals/HvXYZ.h"
 #include "Varlum/Internals/SpectralGrid.h"
 #include "Varlum/Internals/VarlumFilter.h"
+#include "Varlum/Internals/Weightfactors.h"
 #include "Varlum/MeasureConditionVocabulary.h"
 
 namespace Ostrel::Varlum::Internals {
@@ -26,7 +28,7 @@ VarlumFilter gFilter;
 constexpr int16_t kX = 0;
 constexpr int16_t kY = 1;
 constexpr int16_t kZ = 2;
-constexpr float kWhiteY = 100.0f;
+constexpr float kWhiteY = Weightfactors::kWhiteY;
 
 // CIELAB (CIE 15): the cube root above (6/29)^3, the linear segment below it.
 constexpr double kLabLinearLimit = 0.008856;
@@ -42,7 +44,6 @@ constexpr float kBScale = 200.0f;
 
 // Below this, both coordinates count as zero and the hue is 360.
 constexpr float kAchromaticLimit = 1e-5f;
-constexpr double kDegreesPerRadian = 57.29577951308232;
 constexpr float kFullCircle = 360.0f;
 
 // The flat spectrum that stands in for black where a chromaticity is needed.

@@ -151,7 +151,7 @@ TEST_F(VarlumServiceTest, CalculatorFailuresAndUnsupportedIlluminantsBecomeExcep
     for (const std::string space : {"CIELab", "CIEuvY1976", "RGB", "HunterLab"})
         ExpectVarlumFailure(
             [&] { VarlumService::GetVector(Bluish(), InSpace(space, paper)); }, "VarlumCalculator");
-    for (const std::string illumination : {"Dxx, Temperature:0", "F13"})
+    for (const std::string illumination : {"Dxx, Temperature:0", "Dxx, Temperature:1000", "F13"})
         ExpectVarlumFailure(
             [&] { VarlumService::GetVector(Bluish(), With("Colorimetric.Illumination", illumination)); },
             "Unsupported Illumination type");

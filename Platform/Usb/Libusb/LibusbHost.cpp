@@ -73,17 +73,41 @@ uint32_t LibusbHost::GetSystemVersion()
 
 namespace Ostrel::Platform::Usb {
 
+namespace {
+
+Host_ptr MakeHost()
+{
+    return std::make_shared<Libusb::LibusbHost>(std::make_shared<Libusb::LibusbContext>());
+}
+
+// The host that callers share while any of them holds it; the host itself goes with its last user.
+// Nothing has to be destroyed in the mutex and the flag, so they stay valid at every point of unload;
+// the cache goes with the library's statics, and a call that comes after it (from an object that
+// outlives static destruction) gets a host of its own.
+std::mutex smHostMutex;
+bool smHostCacheGone = false;
+
+struct HostCacheType {
+    std::weak_ptr<Host> host;
+    ~HostCacheType()
+    {
+        const std::lock_guard lock(smHostMutex);
+        smHostCacheGone = true;
+    }
+};
+
+} // namespace
+
 Host_ptr GetHost()
 {
-    // Never destroyed, so that objects that outlive static destruction still find it; the host
-    // itself goes with its last user.
-    static auto* const smMutex = new std::mutex;
-    static auto* const smHost = new std::weak_ptr<Host>;
-    const std::lock_guard lock(*smMutex);
-    Host_ptr host = smHost->lock();
+    static HostCacheType smCache;
+    const std::lock_guard lock(smHostMutex);
+    if (smHostCacheGone)
+        return MakeHost();
+    Host_ptr host = smCache.host.lock();
     if (!host) {
-        host = std::make_shared<Libusb::LibusbHost>(std::make_shared<Libusb::LibusbContext>());
-        *smHost = host;
+        host = MakeHost();
+        smCache.host = host;
     }
     return host;
 }

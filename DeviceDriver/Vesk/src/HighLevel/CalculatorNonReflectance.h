@@ -1,4 +1,3 @@
-#pragma once
 // Turns the raw records of an emission or ambient-light measurement into spectra of the light
 // itself. At calibration it models each pixel's dark signal as a straight line over the integration
 // time, from dark records taken at two times; at each measurement it subtracts that model and the
@@ -7,11 +6,12 @@
 // (1000 ms) of integration.
 //
 // Not synchronised: used by the one thread that runs its handler's calibration or measurement.
+#pragma once
+
+#include "DeviceDriver/Vesk/src/HighLevel/Calculator.h"
 
 #include <string>
 #include <vector>
-
-#include "DeviceDriver/Vesk/src/HighLevel/Calculator.h"
 
 namespace Ostrel::DeviceDriver::Vesk::HighLevel {
 

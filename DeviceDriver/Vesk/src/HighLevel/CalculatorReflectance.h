@@ -1,4 +1,3 @@
-#pragma once
 // Turns the raw records of a reflectance measurement into reflectance spectra. At calibration on the
 // white tile it fits, per band, a straight line of the white signal over the sensor temperature; at
 // each measurement it divides every record's signal by the white signal predicted for that
@@ -8,12 +7,13 @@
 // matrix (128 pixels to 36 bands), times the stray-light matrix. All in double precision.
 //
 // Not synchronised: used by the one thread that runs its handler's calibration or measurement.
-
-#include <utility>
-#include <vector>
+#pragma once
 
 #include "DeviceDriver/Vesk/src/HighLevel/Calculator.h"
 #include "Utilities/Exceptions/Location.h"
+
+#include <utility>
+#include <vector>
 
 namespace Ostrel::DeviceDriver::Vesk::HighLevel {
 

@@ -4,7 +4,6 @@
 #include "DeviceDriver/Vesk/src/SDK/GlobalOptions.h"
 
 #include <array>
-#include <cstring>
 #include <string_view>
 #include <utility>
 

@@ -22,24 +22,27 @@ constexpr const char* kGlobalName = "smGlobalProperties";
 // Its value is the dump itself, so the dump does not read it.
 constexpr const char* kDumpKey = "PropertiesDump";
 
-// Never destroyed: sets that outlive the global set at unload still find it intact.
-Registry& TheRegistry()
-{
-    static Registry& registry = *new Registry;
-    return registry;
-}
+// The registry lives exactly as long as some set does: the global set keeps it from load to unload,
+// sets destroyed after the global set at unload still find it intact, and the last set to go takes
+// it along, so that a library loaded and unloaded again and again leaves nothing behind. Plain
+// values, valid at any point of unload.
+Registry* smRegistry = nullptr;
+std::size_t smLiveSets = 0;
 
 // Plain values, valid throughout unload: once the global set is gone, sets destroyed after it
 // leave the registry alone.
 const Properties* smGlobalSet = nullptr;
 bool smGlobalSetDestroyed = false;
 
-Registry::iterator FindSubset(const Properties* xSet)
+// The subset that holds xSet, or null.
+Subset* FindSubset(const Properties* xSet)
 {
-    Registry& registry = TheRegistry();
-    return std::find_if(registry.begin(), registry.end(), [xSet](const Subset& xSubset) {
+    if (smRegistry == nullptr)
+        return nullptr;
+    const auto found = std::find_if(smRegistry->begin(), smRegistry->end(), [xSet](const Subset& xSubset) {
         return std::find(xSubset.begin(), xSubset.end(), xSet) != xSubset.end();
     });
+    return found != smRegistry->end() ? &*found : nullptr;
 }
 
 bool smGlobalHolderGone = false;
@@ -69,34 +72,42 @@ GlobalHolderType& GlobalHolder()
 Properties::Properties(Properties* xParent, const std::string& xName)
     : mName(xName)
 {
-    Registry& registry = TheRegistry();
     if (xParent) {
-        const auto subset = FindSubset(xParent);
-        if (subset == registry.end())
+        Subset* const subset = FindSubset(xParent);
+        if (subset == nullptr)
             throw VeskException(PropertyError::InvalidRegistration,
                 "Illegal parameter for constructor of Properties.", Here());
         subset->push_back(this);
+        ++smLiveSets;
         return;
     }
+    // Only the first set of all meets no registry. Should joining fail, the empty registry waits for
+    // the next set.
+    if (smRegistry == nullptr)
+        smRegistry = new Registry;
     // A host that polls for an instrument makes and drops a parentless set at every failed attempt;
     // reusing emptied subsets keeps the registry from growing without bound.
     const auto emptied = std::find_if(
-        registry.begin(), registry.end(), [](const Subset& xSubset) { return xSubset.empty(); });
-    if (emptied != registry.end())
+        smRegistry->begin(), smRegistry->end(), [](const Subset& xSubset) { return xSubset.empty(); });
+    if (emptied != smRegistry->end())
         emptied->push_back(this);
     else
-        registry.push_back(Subset {this});
+        smRegistry->push_back(Subset {this});
+    ++smLiveSets;
 }
 
 Properties::~Properties()
 {
     if (this == smGlobalSet)
         smGlobalSetDestroyed = true;
-    if (smGlobalSetDestroyed)
-        return;
-    const auto subset = FindSubset(this);
-    if (subset != TheRegistry().end())
-        subset->erase(std::find(subset->begin(), subset->end(), this));
+    if (!smGlobalSetDestroyed) {
+        if (Subset* const subset = FindSubset(this))
+            subset->erase(std::find(subset->begin(), subset->end(), this));
+    }
+    if (--smLiveSets == 0) {
+        delete smRegistry;
+        smRegistry = nullptr;
+    }
 }
 
 BaseProperty_ptr Properties::FindProperty(const std::string& xKey) const
@@ -106,8 +117,8 @@ BaseProperty_ptr Properties::FindProperty(const std::string& xKey) const
         if (own != mEntries.end())
             return own->second;
     }
-    const auto subset = FindSubset(this);
-    if (subset == TheRegistry().end())
+    const Subset* const subset = FindSubset(this);
+    if (subset == nullptr)
         throw VeskException(PropertyError::InvalidRegistration,
             "Strange things happens. This should never ever be the case", Here());
     for (const Properties* member : *subset) {
@@ -132,10 +143,8 @@ bool Properties::HasProperty(const std::string& xKey) const
 
 void Properties::SetEnabled(Properties* xTarget, bool xEnabled)
 {
-    for (const Subset& subset : TheRegistry()) {
-        if (std::find(subset.begin(), subset.end(), xTarget) != subset.end())
-            xTarget->mEnabled = xEnabled;
-    }
+    if (FindSubset(xTarget) != nullptr)
+        xTarget->mEnabled = xEnabled;
 }
 
 std::shared_ptr<Properties> Properties::GetGlobalProperties()
@@ -147,10 +156,12 @@ std::shared_ptr<Properties> Properties::GetGlobalProperties()
 
 std::ostream& Properties::Dump(std::ostream& xStream)
 {
-    const Registry& registry = TheRegistry();
-    // Counts go in as text: the caller's stream may carry a locale that groups digits.
-    xStream << "Assosciated: (" << std::to_string(registry.size()) << ")\n";
-    for (const Subset& subset : registry) {
+    // Counts go in as text: the caller's stream may carry a locale that groups digits. Only late in
+    // an unload can there be no registry, which then has no subsets.
+    xStream << "Assosciated: (" << std::to_string(smRegistry != nullptr ? smRegistry->size() : 0) << ")\n";
+    if (smRegistry == nullptr)
+        return xStream;
+    for (const Subset& subset : *smRegistry) {
         xStream << "  Subset (" << std::to_string(subset.size()) << ")\n";
         // By index: a getter may make a set, which would move the members of a vector.
         for (std::size_t member = 0; member < subset.size(); ++member) {

@@ -1,4 +1,3 @@
-#pragma once
 // A named set of typed entries, and the process-wide registry that ties the sets together.
 //
 // Every set belongs to one subset of the registry. A set made without a parent starts a subset (an
@@ -10,6 +9,12 @@
 //
 // Nothing here is locked: the registry, the sets and their entries must be used by one thread at a
 // time. Getters and setters of dynamic entries run inside the operation on the calling thread.
+#pragma once
+
+#include "DeviceDriver/Vesk/src/Utilities/Configuration/BaseProperty.h"
+#include "DeviceDriver/Vesk/src/Utilities/Configuration/DynamicProperty.h"
+#include "DeviceDriver/Vesk/src/Utilities/Configuration/Property.h"
+#include "DeviceDriver/Vesk/src/Utilities/Configuration/PropertyValueTypes.h"
 
 #include <cstdint>
 #include <iosfwd>
@@ -21,11 +26,6 @@
 
 #include <boost/any.hpp>
 
-#include "DeviceDriver/Vesk/src/Utilities/Configuration/BaseProperty.h"
-#include "DeviceDriver/Vesk/src/Utilities/Configuration/DynamicProperty.h"
-#include "DeviceDriver/Vesk/src/Utilities/Configuration/Property.h"
-#include "DeviceDriver/Vesk/src/Utilities/Configuration/PropertyValueTypes.h"
-
 namespace Ostrel::DeviceDriver::Vesk::Utilities::Configuration {
 
 class Properties {
@@ -36,7 +36,8 @@ public:
     /// subset at the end of the registry.
     Properties(Properties* xParent, const std::string& xName);
     /// Leaves the subset (which stays in the registry, possibly empty). Entries live on while a
-    /// caller holds them. Once the global set is gone (at unload), sets leave the registry as it is.
+    /// caller holds them. Once the global set is gone (at unload), sets leave the registry as it is;
+    /// the last set of all takes the registry with it.
     ~Properties();
 
     Properties(const Properties&) = delete;

@@ -10,9 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
 
 #include <array>
 #include <atomic>
@@ -45,15 +42,6 @@ std::size_t ThreadCount()
     return static_cast<std::size_t>(std::distance(
         std::filesystem::directory_iterator("/proc/self/task"), std::filesystem::directory_iterator()));
 }
-
-// A few objects of the library are made never to be destroyed (the property store's registry, the
-// USB host's guard), so that whatever is destroyed late at unload still finds them; once the
-// library is gone the leak checker would count them.
-#if defined(__SANITIZE_ADDRESS__)
-using KeptForEver = __lsan::ScopedDisabler;
-#else
-struct KeptForEver { };
-#endif
 
 std::atomic<int> smErrorsHeard {0};
 
@@ -108,7 +96,6 @@ TEST_F(LibraryLifetime, UnloadingWhileInUseSwitchesTheLedOffAndJoinsEveryThread)
 {
     const auto instrument = Bus::Instance().Plug();
     const std::size_t threadsBefore = ThreadCount();
-    [[maybe_unused]] const KeptForEver keptForEver {};
     void* library = LoadAndUse(*instrument);
     ASSERT_NE(library, nullptr);
     EXPECT_GT(ThreadCount(), threadsBefore);
@@ -144,7 +131,6 @@ TEST_F(LibraryLifetime, AProcessThatEndsWhileTheLibraryIsInUseExitsCleanly)
 TEST_F(LibraryLifetime, HandlerRemovalSubstrateDensityAndThePrivateEntryWorkInTheShippedLibrary)
 {
     const auto instrument = Bus::Instance().Plug();
-    [[maybe_unused]] const KeptForEver keptForEver {};
     void* library = dlopen(ZENTA_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(library, nullptr) << dlerror();
     const auto privateEntry = Resolve<ZENTA_ResultType (*)(VESK_Private_Key, void*)>(library, "VESK_Private");
