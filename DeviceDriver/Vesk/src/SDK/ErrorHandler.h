@@ -75,10 +75,6 @@ public:
     /// The public code of the last error.
     ZENTA_ResultType GetResult() const;
 
-    /// The last error as recorded.
-    int32_t GetLastErrorNumber() const { return mLastErrorNumber; }
-    const std::string& GetLastErrorText() const { return mLastErrorText; }
-
 private:
     // Ordered by the callback's address, which decides the order of calling.
     struct ByAddress {
