@@ -1,4 +1,3 @@
-#pragma once
 // The one frame of every exported C function: it traces the call under "Vesk.SDK.Interface", clears
 // the last error, runs the body, and turns whatever the body throws into a recorded error, calls of
 // the host's error handlers and the function's value after an error. No exception leaves it.
@@ -19,6 +18,7 @@
 // "" for text, NULL for a handler, 0 for a count.
 //
 // Threads: a frame belongs to the one call on the calling thread.
+#pragma once
 
 #include "DeviceDriver/Vesk/src/Utilities/InterfaceLogger.h"
 

@@ -1,6 +1,6 @@
-#pragma once
 // Shared pieces of the calculator tests: records built word by word, and the expectation of a
 // VeskException (HandlerTesting.h).
+#pragma once
 
 #include <gtest/gtest.h>
 
