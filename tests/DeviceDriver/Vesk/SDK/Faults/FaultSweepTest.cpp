@@ -44,6 +44,8 @@ constexpr std::size_t kColourValues = 3;
 constexpr std::size_t kDensityValues = 4;
 constexpr uint8_t kDataPipe = 1;
 constexpr uint8_t kEventPipe = 3;
+constexpr uint8_t kMeasureRequest = 0x80;
+constexpr uint8_t kReadFlashRequest = 0x81;
 
 // Against what was laid before the sensor (the fault-free run).
 constexpr double kReflectanceTolerance = 0.001;
@@ -346,11 +348,14 @@ const char* KindName(FaultKind xKind)
 std::string Describe(const FaultType& xFault)
 {
     std::ostringstream text;
-    text << KindName(xFault.kind) << " at "
-         << (xFault.filter.kind == TransferFilterType::Kind::Pipe
-                    ? "pipe " + std::to_string(xFault.filter.pipe)
-                    : std::string("vendor request"))
-         << " transfer " << xFault.index;
+    text << KindName(xFault.kind) << " at ";
+    if (xFault.filter.kind == TransferFilterType::Kind::Pipe)
+        text << "pipe " << unsigned {xFault.filter.pipe};
+    else if (xFault.filter.request)
+        text << "request 0x" << std::hex << unsigned {*xFault.filter.request} << std::dec;
+    else
+        text << "vendor request";
+    text << " transfer " << xFault.index;
     if (xFault.bytesBefore > 0)
         text << " after " << xFault.bytesBefore << " bytes";
     return text.str();
@@ -486,6 +491,14 @@ TEST_F(FaultSweep, EveryTransferMayFailAndEveryCallStillGivesRightNumbersOrAnErr
                     faults.push_back(cut);
         }
     }
+
+    // A request that fails after the instrument took it: its data come on pipe 1 all the same.
+    if (inProcess)
+        for (const uint8_t request : {kMeasureRequest, kReadFlashRequest}) {
+            const TransferFilterType filter = TransferFilterType::Request(request);
+            for (uint32_t index = 1; index <= counted->CountTransfers(filter); ++index)
+                faults.push_back({FaultKind::Overrun, filter, index, 0});
+        }
 
     std::map<FaultKind, int> injected;
     int unheard = 0;
