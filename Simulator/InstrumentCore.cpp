@@ -1,6 +1,7 @@
 #include "Simulator/InstrumentCore.h"
 
 #include <algorithm>
+#include <cstddef>
 
 namespace Ostrel::Simulator {
 
@@ -381,8 +382,8 @@ void InstrumentCore::PumpLocked(uint8_t xPipe)
                 overrun = true;
             }
             const std::size_t take = std::min(room, left);
-            transfer->mData.insert(transfer->mData.end(), segment.bytes.begin() + segment.offset,
-                segment.bytes.begin() + segment.offset + take);
+            const auto first = segment.bytes.begin() + static_cast<std::ptrdiff_t>(segment.offset);
+            transfer->mData.insert(transfer->mData.end(), first, first + static_cast<std::ptrdiff_t>(take));
             segment.offset += take;
             changed = changed || take > 0;
             if (overrun) {

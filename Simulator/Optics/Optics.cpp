@@ -476,7 +476,7 @@ ByteVector Optics::Measure(
         PutWord(words, 134, xRequest.lampOn ? 1 : 0);
         PutWord(words, 135, xRequest.highGain ? 1 : 0);
         ++mRecordCounter;
-        std::copy(words.begin(), words.end(), out.begin() + static_cast<std::ptrdiff_t>(r) * kRecordBytes);
+        std::copy(words.begin(), words.end(), out.begin() + static_cast<std::ptrdiff_t>(r * kRecordBytes));
     }
     return out;
 }

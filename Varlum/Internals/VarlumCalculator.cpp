@@ -25,9 +25,9 @@ namespace {
 // The one weight-factor cache of the process.
 VarlumFilter gFilter;
 
-constexpr uint16_t kX = 0;
-constexpr uint16_t kY = 1;
-constexpr uint16_t kZ = 2;
+constexpr int16_t kX = 0;
+constexpr int16_t kY = 1;
+constexpr int16_t kZ = 2;
 constexpr float kWhiteY = Weightfactors::kWhiteY;
 
 // CIELAB (CIE 15): the cube root above (6/29)^3, the linear segment below it.
@@ -125,7 +125,7 @@ bool VarlumCalculator::GetVector_CIEXYZ(
         gFilter.SetMeasuringConditions(*conditions);
         xResult.SetMeasureConditions(xSpectrum.GetMeasureConditions(), *conditions);
         const int32_t count = GetSpectralGrid().count;
-        for (uint16_t axis = kX; axis <= kZ; ++axis) {
+        for (int16_t axis = kX; axis <= kZ; ++axis) {
             const float* weights = gFilter[axis];
             float sum = 0.0f;
             for (int32_t j = 0; j < count; ++j)
@@ -142,7 +142,7 @@ bool VarlumCalculator::GetNormValence(const HvMeasureConditions& xConditions, Hv
         gFilter.SetMeasuringConditions(xConditions);
         xResult.SetMeasureConditions(DefaultConditions(), xConditions);
         const float scale = gFilter.GetFilterSum(kY) / kWhiteY;
-        for (uint16_t axis = kX; axis <= kZ; ++axis)
+        for (int16_t axis = kX; axis <= kZ; ++axis)
             xResult[axis] = scale * gFilter.GetFilterSum(axis);
         return true;
     });
@@ -153,7 +153,7 @@ bool VarlumCalculator::GetVector_CIELab(const HvColorVector& xXyz, HvColorVector
     return Located(HerePoint(), [&] {
         gFilter.SetMeasuringConditions(xXyz.GetMeasureConditions());
         float f[3];
-        for (uint16_t axis = kX; axis <= kZ; ++axis) {
+        for (int16_t axis = kX; axis <= kZ; ++axis) {
             const float t = ((xXyz[axis] * gFilter.GetFilterSum(kY)) / gFilter.GetFilterSum(axis)) / kWhiteY;
             f[axis] = LabFunction(t);
         }
@@ -188,7 +188,7 @@ bool VarlumCalculator::GetVector_CIEXYZ(const HvColorVector& xLab, HvColorVector
         f[kX] = f[kY] + xLab[1] / kAScale;
         f[kZ] = xLab[2] / (-kBScale) + f[kY];
         xResult.SetMeasureConditions(xLab.GetMeasureConditions());
-        for (uint16_t axis = kX; axis <= kZ; ++axis) {
+        for (int16_t axis = kX; axis <= kZ; ++axis) {
             const float white = (gFilter.GetFilterSum(axis) * kWhiteY) / gFilter.GetFilterSum(kY);
             xResult[axis] = InverseLabFunction(f[axis], white);
         }

@@ -57,7 +57,7 @@ public:
 
     /// Per pixel, the mean of the pixel words of all records, summed in record order. Throws 0x2001
     /// "No dark samples: null pointer" or "No dark samples: empty vector", whatever the records are.
-    RawVector GetMeanSample(RawSamples_ptr xSamples) const;
+    RawVector GetMeanSample(const RawSamples_ptr& xSamples) const;
 
     /// The 36 band values narrowed to float, as a spectrum with default measure conditions.
     Varlum::HvSpectrum ToSpectrum(const SpectrumVector& xBands) const;

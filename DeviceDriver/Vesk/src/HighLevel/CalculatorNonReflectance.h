@@ -29,8 +29,8 @@ public:
     /// before empty) and 0x2004 for a time not above 0 (NaN included), and for two equal times
     /// unless "CalibrateAmbientOnRobot" is exactly "yes"; equal times then give slopes of 0 and the
     /// mean of xDark2 as the model. A failure leaves the previous model and level.
-    void SetDarkSamples(
-        RawSamples_ptr xDark1, double xTime1, RawSamples_ptr xDark2, double xTime2, double xDarkPixelLevel);
+    void SetDarkSamples(const RawSamples_ptr& xDark1, double xTime1, const RawSamples_ptr& xDark2,
+        double xTime2, double xDarkPixelLevel);
 
     /// Keeps xRecords (shared, not copied), their integration time in ms and the dark-pixel level
     /// measured just before them. Throws 0x2002 for null or empty records and 0x2004 for a time not

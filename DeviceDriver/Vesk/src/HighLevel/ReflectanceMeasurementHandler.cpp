@@ -183,12 +183,10 @@ void ReflectanceMeasurementHandler::AdjustIntegrationTime()
     double time = nearest(node.GetValue<double>(Keys::CalibrationIntegrationTime));
     int32_t peak = MeasurePeak(time);
     for (uint16_t pass = 0; pass < kMaximalPasses; ++pass) {
-        if (time == minimalTime) {
-            time = lengthened(time);
-        } else if (!(time > minimalTime)) {
+        if (!(time >= minimalTime)) {
             throw VeskException(Error::IntegrationTimeTooShort,
                 "Integration time less than minimal integration time", Here());
-        } else if (peak == minimalPeak) {
+        } else if (time == minimalTime || peak == minimalPeak) {
             // Equal peaks: interpolating would divide by zero and ask the instrument for an endless
             // integration.
             time = lengthened(time);

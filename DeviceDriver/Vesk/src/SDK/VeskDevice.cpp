@@ -18,8 +18,6 @@ namespace Ostrel::DeviceDriver::Vesk::SDK {
 
 namespace {
 
-using Utilities::Configuration::Properties;
-
 constexpr const char* kMeasurementModeKey = "MeasurementMode";
 constexpr const char* kAvailableModesKey = "AvailableMeasurementModes";
 constexpr const char* kIlluminationBackupKey = "ReflectanceIlluminationKeyBackup";

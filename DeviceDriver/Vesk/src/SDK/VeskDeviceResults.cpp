@@ -20,8 +20,6 @@ namespace Ostrel::DeviceDriver::Vesk::SDK {
 
 namespace {
 
-using Utilities::Configuration::Properties;
-
 constexpr int16_t kTristimulusCount = 3;
 
 constexpr const char* kWhiteBaseKey = "Colorimetric.WhiteBase";
