@@ -413,7 +413,7 @@ protected:
     /// A new instrument with the head on the white tile, plugged in.
     static Instrument_ptr PlugInstrument()
     {
-        const auto instrument = std::make_shared<Instrument>(Simulator::InstrumentConfigType {});
+        auto instrument = std::make_shared<Instrument>(Simulator::InstrumentConfigType {});
         instrument->RotateHead(HeadPosition::WhiteTile);
         Bus::Instance().Plug(instrument);
         // The registered handler goes with the device manager at each "Reset" = "All".
@@ -459,6 +459,7 @@ TEST_F(FaultSweep, EveryTransferMayFailAndEveryCallStillGivesRightNumbersOrAnErr
     const std::vector<TransferFilterType> filters {TransferFilterType::Request(),
         TransferFilterType::Pipe(kDataPipe), TransferFilterType::Pipe(kEventPipe)};
     std::vector<uint32_t> transfers;
+    transfers.reserve(filters.size());
     for (const TransferFilterType& filter : filters)
         transfers.push_back(counted->CountTransfers(filter));
     ZENTA_SetOption("Reset", "All");
