@@ -340,6 +340,11 @@ void Instrument::ClearFaults()
     mCore->ClearFaults();
 }
 
+uint32_t Instrument::CountTransfers(TransferFilterType xFilter) const
+{
+    return mCore->CountTransfers(xFilter);
+}
+
 void Instrument::SetHeldByOtherProcess(bool xHeld)
 {
     mCore->SetHeldByOtherProcess(xHeld);

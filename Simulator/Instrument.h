@@ -156,6 +156,9 @@ public:
     void FailTransfer(
         uint32_t xCount, FaultKind xKind, TransferFilterType xFilter, std::size_t xBytesBefore = 0);
     void ClearFaults();
+    /// The transfers that FailTransfer would have counted since the instrument was made, for
+    /// xFilter.
+    uint32_t CountTransfers(TransferFilterType xFilter) const;
     /// While true, Claim fails as when another process holds the interface.
     void SetHeldByOtherProcess(bool xHeld);
     /// While true, the instrument's device node refuses this process: connectors fail to open it

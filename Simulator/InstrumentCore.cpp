@@ -1,6 +1,7 @@
 #include "Simulator/InstrumentCore.h"
 
 #include <algorithm>
+#include <cstddef>
 
 namespace Ostrel::Simulator {
 
@@ -60,6 +61,7 @@ std::optional<FiredFaultType> InstrumentCore::CountOutTransfer()
 
 std::optional<FiredFaultType> InstrumentCore::CountLocked(bool xIsPipe, uint8_t xPipeOrRequest)
 {
+    mCounted.emplace_back(xIsPipe, xPipeOrRequest);
     std::optional<FiredFaultType> fired;
     for (auto it = mFaults.begin(); it != mFaults.end();) {
         if (!Matches(it->filter, xIsPipe, xPipeOrRequest)) {
@@ -110,6 +112,15 @@ bool InstrumentCore::IsHalted(uint8_t xPipe) const
 {
     std::lock_guard lock(mMutex);
     return xPipe < kPipeSlots && mHalted[xPipe];
+}
+
+uint32_t InstrumentCore::CountTransfers(const TransferFilterType& xFilter) const
+{
+    std::lock_guard lock(mMutex);
+    return static_cast<uint32_t>(
+        std::count_if(mCounted.begin(), mCounted.end(), [&](const std::pair<bool, uint8_t>& xCounted) {
+            return Matches(xFilter, xCounted.first, xCounted.second);
+        }));
 }
 
 bool InstrumentCore::Claim()
@@ -371,8 +382,8 @@ void InstrumentCore::PumpLocked(uint8_t xPipe)
                 overrun = true;
             }
             const std::size_t take = std::min(room, left);
-            transfer->mData.insert(transfer->mData.end(), segment.bytes.begin() + segment.offset,
-                segment.bytes.begin() + segment.offset + take);
+            const auto first = segment.bytes.begin() + static_cast<std::ptrdiff_t>(segment.offset);
+            transfer->mData.insert(transfer->mData.end(), first, first + static_cast<std::ptrdiff_t>(take));
             segment.offset += take;
             changed = changed || take > 0;
             if (overrun) {

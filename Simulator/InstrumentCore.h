@@ -16,6 +16,8 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace Ostrel::Simulator {
 
@@ -43,6 +45,8 @@ public:
 
     void Arm(uint32_t xCount, FaultKind xKind, TransferFilterType xFilter, std::size_t xBytesBefore);
     void ClearFaults();
+    /// The transfers counted so far that match xFilter.
+    uint32_t CountTransfers(const TransferFilterType& xFilter) const;
 
     void SetHalted(uint8_t xPipe, bool xHalted);
     bool IsHalted(uint8_t xPipe) const;
@@ -113,6 +117,8 @@ private:
     std::array<std::deque<ActiveType>, kPipeSlots> mActive;
     std::array<bool, kPipeSlots> mHalted {};
     std::vector<ArmedFaultType> mFaults;
+    /// Every transfer counted so far: whether on a pipe, and its pipe or request.
+    std::vector<std::pair<bool, uint8_t>> mCounted;
 
     bool mAttached = false;
     uint8_t mAddress = 0;

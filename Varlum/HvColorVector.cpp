@@ -9,8 +9,6 @@
 
 namespace Ostrel::Varlum {
 
-using Utilities::Exceptions::Located;
-
 HvColorVector::HvColorVector() = default;
 
 HvColorVector::HvColorVector(const std::vector<float>& xValues, const HvMeasureConditions& xConditions)

@@ -200,7 +200,7 @@ static int ScanStrip(void)
         dL = lab[0] - kChart[i][0];
         da = lab[1] - kChart[i][1];
         db = lab[2] - kChart[i][2];
-        dE = (float)sqrt(dL * dL + da * da + db * db);
+        dE = sqrtf(dL * dL + da * da + db * db);
         worst = dE > worst ? dE : worst;
         printf("   %-2d %-11s %7.2f %7.2f %7.2f   %5.2f\n", (int)i + 1, kChartNames[i], lab[0], lab[1],
             lab[2], dE);

@@ -12,7 +12,7 @@
 
 namespace Ostrel::Simulator::InProcess {
 
-class InProcessInterface : public Platform::Usb::Interface {
+class InProcessInterface final : public Platform::Usb::Interface {
 public:
     explicit InProcessInterface(PluggedType xPlugged);
     ~InProcessInterface() override;

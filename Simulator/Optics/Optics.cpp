@@ -55,6 +55,10 @@ constexpr double kPeakSignal = 30000.0;
 constexpr std::array<float, 4> kLinearizationLowGain {1.0e-12F, 4.0e-7F, 1.0F, 0.0F};
 constexpr std::array<float, 4> kLinearizationHighGain {2.0e-12F, 6.0e-7F, 1.0F, 0.0F};
 constexpr std::array<float, 4> kLinearIdentity {0.0F, 0.0F, 1.0F, 0.0F};
+// Inverting the linearisation: at most this many Newton steps, ending once a step is this small
+// (in counts).
+constexpr int kNewtonSteps = 8;
+constexpr double kNewtonTolerance = 1e-6;
 
 constexpr double kScanMarginMm = 2.0;
 constexpr uint32_t kMaxScanRecords = 200000;
@@ -311,9 +315,13 @@ double Optics::Delinearize(const std::array<float, 4>& xCoefficients, double xSi
     const double c1 = xCoefficients[1];
     const double c2 = xCoefficients[2];
     double d = xSignal;
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < kNewtonSteps; ++i) {
         const double slope = (3.0 * c0 * d + 2.0 * c1) * d + c2;
-        d -= (Linearize(xCoefficients, d) - xSignal) / slope;
+        const double step = (Linearize(xCoefficients, d) - xSignal) / slope;
+        d -= step;
+        // Newton's steps shrink quadratically; the record holds whole counts.
+        if (std::abs(step) < kNewtonTolerance)
+            break;
     }
     return d;
 }
@@ -468,7 +476,7 @@ ByteVector Optics::Measure(
         PutWord(words, 134, xRequest.lampOn ? 1 : 0);
         PutWord(words, 135, xRequest.highGain ? 1 : 0);
         ++mRecordCounter;
-        std::copy(words.begin(), words.end(), out.begin() + static_cast<std::ptrdiff_t>(r) * kRecordBytes);
+        std::copy(words.begin(), words.end(), out.begin() + static_cast<std::ptrdiff_t>(r * kRecordBytes));
     }
     return out;
 }

@@ -1,7 +1,8 @@
 // A first-in first-out queue of fixed capacity: producers block while it is full, the consumer blocks
 // while it is empty, and ClearAndPush replaces the whole contents by one item without ever blocking
-// (the way to hand the consumer its stop item). Close releases producers for good once the consumer has
-// stopped. Any thread may use it; it must not be destroyed while a thread waits inside it.
+// (the way to hand the consumer its stop item). Close releases producers for good when the consumer is
+// stopping; a producer may also give up waiting on a condition of its own. Any thread may use it; it
+// must not be destroyed while a thread waits inside it.
 #pragma once
 
 #include <condition_variable>
@@ -26,9 +27,17 @@ public:
     /// buffer as it was.
     bool PushBack(const T& xItem)
     {
+        return PushBack(xItem, [] { return false; });
+    }
+
+    /// As PushBack, but a wait for room also ends once xGiveUp() holds: then nothing is added and the
+    /// result is false. A waiting call tests xGiveUp at each WakeProducers; room, when there is some,
+    /// is taken whatever xGiveUp says.
+    template <typename GiveUp> bool PushBack(const T& xItem, GiveUp&& xGiveUp)
+    {
         std::unique_lock<std::mutex> lock(mMutex);
-        mNotFull.wait(lock, [this] { return mClosed || mCount < Capacity(); });
-        if (mClosed)
+        mNotFull.wait(lock, [&] { return mClosed || mCount < Capacity() || xGiveUp(); });
+        if (mClosed || mCount == Capacity())
             return false;
         mSlots[mEnd] = xItem;
         mEnd = (mEnd + 1) % Capacity();
@@ -61,8 +70,17 @@ public:
         mNotEmpty.notify_one();
     }
 
+    /// Wakes every producer waiting for room, so that it tests its give-up condition again; for a caller
+    /// that has just made that condition true.
+    void WakeProducers()
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mNotFull.notify_all();
+    }
+
     /// Accepts no further items and releases every producer waiting for room; their PushBack returns
-    /// false. For the owner, after its consumer has stopped and before it drops the buffer.
+    /// false. The consumer's side is untouched: PopFront and ClearAndPush work as before. For the owner,
+    /// once the consumer is stopping and before it drops the buffer.
     void Close()
     {
         std::lock_guard<std::mutex> lock(mMutex);

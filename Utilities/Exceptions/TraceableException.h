@@ -47,10 +47,11 @@ protected:
     virtual const char* doGetMessage() const noexcept = 0;
 };
 
-/// Whether what() appends the trace to the message. Off unless a host turns it on.
+/// Whether what() appends the trace to the message. Off when the library is loaded; the library
+/// itself never turns it on, and the C interface offers no way to.
 bool IsDetailedWhatEnabled();
 
-/// Turns the detailed what() on or off for the whole process.
+/// Turns the detailed what() on or off for the whole process, for a debugger or a test.
 void SetDetailedWhatEnabled(bool xEnabled);
 
 } // namespace Ostrel::Utilities::Exceptions

@@ -28,6 +28,8 @@ public:
     /// Replaces the paper white; the previous sample goes when its last owner does.
     static void SetPaperWhitePointer(Utilities::Tools::SmartPointer<HvSample> xPaperWhite);
 
+    /// The top of the byte scale of RGB values.
+    static constexpr double kByteScale = 255.0;
     /// Entries per gamma table: byte values 0 to 255.5 in half steps.
     static constexpr int32_t kGammaTableSize = 512;
     /// The linear value of byte value i / 2 at entry i, for R, G and B alike; zeros until built.

@@ -9,7 +9,6 @@ namespace {
 
 // Entry i of a table holds the linear value of the byte value i / 2.
 constexpr float kHalfStep = 0.5f;
-constexpr double kByteScale = 255.0;
 // The gamma of the byte scale, 1 / 0.45 from the single-precision 0.45.
 constexpr double kGammaExponent = 1.0 / static_cast<double>(0.45f);
 

@@ -54,7 +54,8 @@ bool DensityCalculator::GetDensityVector(
             float sum = 0.0f;
             for (std::uint16_t band = 0; band < HvSpectrum::kNumberOfValues; ++band)
                 sum = sum + xSpectrum[band] * filter.GetValue(band);
-            if (sum > 0.0f) {
+            // An infinite sum (a spectrum holding infinity) would give a density of minus infinity.
+            if (sum > 0.0f && std::isfinite(sum)) {
                 xVector.SetDensity(-std::log10(sum), channel);
             } else {
                 xVector.SetDensity(kDensityFailure, channel);
@@ -187,7 +188,6 @@ bool DensityCalculator::GetMaxDensity(
         bool result = true;
         if (xWhiteBase != HvWhiteBaseTYPE::Absolute)
             result = BaseCalculator::GetSpecBasedToPapWhite(spectrum);
-        const bool dividedByPaper = xWhiteBase != HvWhiteBaseTYPE::Absolute && result;
 
         xDensity = 0.0f;
         std::uint16_t held = 0;
@@ -210,9 +210,11 @@ bool DensityCalculator::GetMaxDensity(
         xDensity = minimum > 0.0f ? -std::log10(minimum) : kDensityFailure;
         xWavelength = spectrum.GetWaveLength(held);
 
-        // A paper without a positive value, in the whole spectrum or where the darkest band is sought,
-        // leaves no quotient to read: the figure would be the search's start value, not a density.
-        if (dividedByPaper && (!found || !BaseCalculator::IsPaperWhiteValid(xSpectrum.GetPhysMeasCond()))) {
+        // No band below the search's start value (bands that are not numbers, or a paper without a
+        // positive value where the darkest band is sought) leaves nothing to read: the figure would be
+        // that start value, not a density. Neither is a quotient by a paper without any positive value.
+        const bool dividedByPaper = xWhiteBase != HvWhiteBaseTYPE::Absolute && result;
+        if (!found || (dividedByPaper && !BaseCalculator::IsPaperWhiteValid(xSpectrum.GetPhysMeasCond()))) {
             xDensity = kDensityFailure;
             return false;
         }

@@ -40,10 +40,10 @@ public:
     static constexpr float kDensityFailure = 9.99f;
 
     /// The four channel densities of xSpectrum under xStandard: −log10 of the weighted sum, the visual
-    /// one offset by 2 as its weights sum to 100. A channel without a positive sum reads kDensityFailure
-    /// (11.99 visual) and is marked failed in xVector. White base Paper or Automatic subtracts the paper
-    /// white's densities, and a failed paper channel marks the channel failed; false, with the absolute
-    /// densities left in xVector, when the paper white is not valid.
+    /// one offset by 2 as its weights sum to 100. A channel without a positive finite sum reads
+    /// kDensityFailure (11.99 visual) and is marked failed in xVector. White base Paper or Automatic
+    /// subtracts the paper white's densities, and a failed paper channel marks the channel failed; false,
+    /// with the absolute densities left in xVector, when the paper white is not valid.
     static bool GetDensityVector(const HvSpectrum& xSpectrum, HvDensityStdTYPE xStandard,
         HvWhiteBaseTYPE xWhiteBase, HvDensity& xVector);
     /// GetDensityVector corrected by the slope and (for absolute densities) the offset of the spectrum's
@@ -61,7 +61,8 @@ public:
     static bool GetDensity(const HvSpectrum& xSpectrum, HvDensityStdTYPE xStandard,
         HvWhiteBaseTYPE xWhiteBase, float& xDensity, HvDensFilterTYPE& xChannel, bool xAutomatic);
     /// −log10 of the darkest band between 410 and 700 nm and its wavelength; of equal bands the one
-    /// nearest 550 nm, the shorter at equal distance. kDensityFailure when that band is not positive.
+    /// nearest 550 nm, the shorter at equal distance. kDensityFailure when that band is not positive,
+    /// and also with the result false when no band there is below 9999 (none is a number, say).
     /// Any white base but Absolute divides by the paper white first: without one the density is the
     /// absolute one and the result false; with a paper white that has no positive value, overall or in
     /// that range, the density is kDensityFailure and the result false.

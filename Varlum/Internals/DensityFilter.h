@@ -1,3 +1,7 @@
+// The four weightings of one density standard: index 0 visual, then the red, green and blue filters
+// read for cyan, magenta and yellow (the codes of HvDensFilterTYPE). It reloads them only when the
+// standard changes. Not synchronised: the density calculator keeps one for the process and uses it from
+// the calling thread.
 #pragma once
 
 #include "Varlum/Internals/Filter.h"
@@ -9,10 +13,6 @@
 
 namespace Ostrel::Varlum::Internals {
 
-/// The four weightings of one density standard: index 0 visual, then the red, green and blue filters
-/// read for cyan, magenta and yellow (the codes of HvDensFilterTYPE). It reloads them only when the
-/// standard changes. Not synchronised: the density calculator keeps one for the process and uses it from
-/// the calling thread.
 class DensityFilter {
 public:
     /// Four invalid filters and no standard (Undefined).

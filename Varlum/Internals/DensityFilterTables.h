@@ -1,3 +1,7 @@
+// The spectral weightings of the built-in density standards on the 36 bands of a spectrum (380 to
+// 730 nm in 10 nm steps): per standard one visual channel (ISO 5-3 visual, summing to 100) and the red,
+// green and blue channels read by the cyan, magenta and yellow inks (each summing to 1). Constant; any
+// thread.
 #pragma once
 
 #include "Varlum/HvSpectrum.h"
@@ -9,10 +13,6 @@
 
 namespace Ostrel::Varlum::Internals {
 
-/// The spectral weightings of the built-in density standards on the 36 bands of a spectrum (380 to
-/// 730 nm in 10 nm steps): per standard one visual channel (ISO 5-3 visual, summing to 100) and the red,
-/// green and blue channels read by the cyan, magenta and yellow inks (each summing to 1). Constant; any
-/// thread.
 class DensityFilterTables {
 public:
     DensityFilterTables() = delete;

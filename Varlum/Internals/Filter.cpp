@@ -1,8 +1,7 @@
 #include "Varlum/Internals/Filter.h"
 
 #include "Utilities/Exceptions/Location.h"
-
-#include <algorithm>
+#include "Varlum/Internals/VectorMath.h"
 
 namespace Ostrel::Varlum::Internals {
 
@@ -12,7 +11,7 @@ Filter::Filter(const float* xWeights)
     : Filter()
 {
     Located(HerePoint(), [&] {
-        std::copy_n(xWeights, HvSpectrum::kNumberOfValues, mWeights.begin());
+        CopyVector(mWeights.data(), xWeights, HvSpectrum::kNumberOfValues);
         mSum = CalculateSum();
         mValid = true;
     });

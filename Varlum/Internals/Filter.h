@@ -1,3 +1,5 @@
+// One spectral weighting of a density channel: a weight for each of the 36 bands of a spectrum
+// (band i at 380 + 10 i nm) and the sum of the weights. A plain value; one thread at a time.
 #pragma once
 
 #include "Varlum/HvSpectrum.h"
@@ -7,8 +9,6 @@
 
 namespace Ostrel::Varlum::Internals {
 
-/// One spectral weighting of a density channel: a weight for each of the 36 bands of a spectrum
-/// (band i at 380 + 10 i nm) and the sum of the weights. A plain value; one thread at a time.
 class Filter {
 public:
     /// An invalid filter: every weight 0, sum 0.

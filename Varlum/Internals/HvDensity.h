@@ -1,3 +1,7 @@
+// The four channel densities of one spectrum, carried from one step of a density calculation to the
+// next, and the density channels that index them. Each density also records whether it rests on a
+// channel without a positive finite weighted sum, of the spectrum or of the paper it is relative to:
+// such a figure is the failure marker, not a measurement. A plain value; one thread at a time.
 #pragma once
 
 #include <array>
@@ -13,10 +17,6 @@ enum class HvDensFilterTYPE : int32_t { Undefined = -1, Visual = 0, Cyan = 1, Ma
 /// The number of density channels.
 inline constexpr std::uint16_t kDensityChannelCount = 4;
 
-/// The four channel densities of one spectrum, carried from one step of a density calculation to the
-/// next. Each density also records whether it rests on a channel without a positive weighted sum, of the
-/// spectrum or of the paper it is relative to: such a figure is the failure marker, not a measurement.
-/// A plain value; one thread at a time.
 class HvDensity {
 public:
     /// Four densities of 0, none failed.

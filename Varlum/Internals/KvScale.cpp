@@ -1,13 +1,13 @@
 #include "Varlum/Internals/KvScale.h"
 
+#include "Varlum/Internals/Angles.h"
+
 #include <array>
 #include <cmath>
 
 namespace Ostrel::Varlum::Internals {
 
 namespace {
-
-constexpr double kPi = 3.141592653589793;
 
 // CMC's weights: SL = 0.040975·L / (1 + 0.01765·L) above L* = 16, 0.511 below it.
 constexpr float kDarkLightnessWeight = 0.511f;

@@ -1,11 +1,11 @@
+// The three scales of the library's kv colour spaces, taken from CIE L*, C*ab and hab. L(kv) and C(kv)
+// are the integrals of the reciprocal CMC weights 1/SL and 1/SC from 0, so that a small kv difference
+// is close to the CMC-weighted one; h(kv) is the hue with a four-term Fourier correction that leaves
+// 360 degrees at 360. Pure functions; any thread.
 #pragma once
 
 namespace Ostrel::Varlum::Internals {
 
-/// The three scales of the library's kv colour spaces, taken from CIE L*, C*ab and hab. L(kv) and C(kv)
-/// are the integrals of the reciprocal CMC weights 1/SL and 1/SC from 0, so that a small kv difference
-/// is close to the CMC-weighted one; h(kv) is the hue with a four-term Fourier correction that leaves
-/// 360 degrees at 360. Pure functions; any thread.
 class KvScale {
 public:
     KvScale() = delete;

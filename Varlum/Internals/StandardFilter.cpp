@@ -125,6 +125,10 @@ void StandardFilter::SetDxxIllumination(const HvMeasureConditions& xConditions)
         for (int32_t i = 0; i < count; ++i) {
             daylight[i] = s0.mValues[i] + m1 * s1.mValues[i];
             daylight[i] = daylight[i] + m2 * s2.mValues[i];
+            // Far below the temperatures of daylight (under about 1415 K) the formula gives negative
+            // power, which no light has: the colours would be meaningless.
+            if (daylight[i] < 0.0)
+                throw VarlumException("Unsupported Illumination type", Here());
         }
         const int32_t k = (kNormalisationWavelength - s0.mStart) / s0.mStep;
         const double factor = kNormalisedValue / daylight[k];

@@ -35,9 +35,9 @@ public:
     void SetUserIllumination(const HvMeasureConditions& xConditions);
 
     /// The filter becomes CIE daylight (CIE 15) of the colour temperature of the conditions'
-    /// illumination, 300 to 830 nm at 5 nm, normalised to 100 at 560 nm. A temperature of zero or less
-    /// has no daylight and throws VarlumException "Unsupported Illumination type"; the filter is then
-    /// unchanged.
+    /// illumination, 300 to 830 nm at 5 nm, normalised to 100 at 560 nm. A temperature of zero or less,
+    /// or one so low that the distribution would have negative power, has no daylight and throws
+    /// VarlumException "Unsupported Illumination type"; the filter is then unchanged.
     void SetDxxIllumination(const HvMeasureConditions& xConditions);
 
 private:

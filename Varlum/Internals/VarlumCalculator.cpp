@@ -6,12 +6,14 @@
 #include <vector>
 
 #include "Utilities/Exceptions/Location.h"
+#include "Varlum/Internals/Angles.h"
 #include "Varlum/Internals/BaseCalculator.h"
 #include "Varlum/Internals/HvIllumination.h"
 #include "Varlum/Internals/HvLuv.h"
 #include "Varlum/Internals/HvXYZ.h"
 #include "Varlum/Internals/SpectralGrid.h"
 #include "Varlum/Internals/VarlumFilter.h"
+#include "Varlum/Internals/Weightfactors.h"
 #include "Varlum/MeasureConditionVocabulary.h"
 
 namespace Ostrel::Varlum::Internals {
@@ -23,10 +25,10 @@ namespace {
 // The one weight-factor cache of the process.
 VarlumFilter gFilter;
 
-constexpr uint16_t kX = 0;
-constexpr uint16_t kY = 1;
-constexpr uint16_t kZ = 2;
-constexpr float kWhiteY = 100.0f;
+constexpr int16_t kX = 0;
+constexpr int16_t kY = 1;
+constexpr int16_t kZ = 2;
+constexpr float kWhiteY = Weightfactors::kWhiteY;
 
 // CIELAB (CIE 15): the cube root above (6/29)^3, the linear segment below it.
 constexpr double kLabLinearLimit = 0.008856;
@@ -42,7 +44,6 @@ constexpr float kBScale = 200.0f;
 
 // Below this, both coordinates count as zero and the hue is 360.
 constexpr float kAchromaticLimit = 1e-5f;
-constexpr double kDegreesPerRadian = 57.29577951308232;
 constexpr float kFullCircle = 360.0f;
 
 // The flat spectrum that stands in for black where a chromaticity is needed.
@@ -124,7 +125,7 @@ bool VarlumCalculator::GetVector_CIEXYZ(
         gFilter.SetMeasuringConditions(*conditions);
         xResult.SetMeasureConditions(xSpectrum.GetMeasureConditions(), *conditions);
         const int32_t count = GetSpectralGrid().count;
-        for (uint16_t axis = kX; axis <= kZ; ++axis) {
+        for (int16_t axis = kX; axis <= kZ; ++axis) {
             const float* weights = gFilter[axis];
             float sum = 0.0f;
             for (int32_t j = 0; j < count; ++j)
@@ -141,7 +142,7 @@ bool VarlumCalculator::GetNormValence(const HvMeasureConditions& xConditions, Hv
         gFilter.SetMeasuringConditions(xConditions);
         xResult.SetMeasureConditions(DefaultConditions(), xConditions);
         const float scale = gFilter.GetFilterSum(kY) / kWhiteY;
-        for (uint16_t axis = kX; axis <= kZ; ++axis)
+        for (int16_t axis = kX; axis <= kZ; ++axis)
             xResult[axis] = scale * gFilter.GetFilterSum(axis);
         return true;
     });
@@ -152,7 +153,7 @@ bool VarlumCalculator::GetVector_CIELab(const HvColorVector& xXyz, HvColorVector
     return Located(HerePoint(), [&] {
         gFilter.SetMeasuringConditions(xXyz.GetMeasureConditions());
         float f[3];
-        for (uint16_t axis = kX; axis <= kZ; ++axis) {
+        for (int16_t axis = kX; axis <= kZ; ++axis) {
             const float t = ((xXyz[axis] * gFilter.GetFilterSum(kY)) / gFilter.GetFilterSum(axis)) / kWhiteY;
             f[axis] = LabFunction(t);
         }
@@ -187,7 +188,7 @@ bool VarlumCalculator::GetVector_CIEXYZ(const HvColorVector& xLab, HvColorVector
         f[kX] = f[kY] + xLab[1] / kAScale;
         f[kZ] = xLab[2] / (-kBScale) + f[kY];
         xResult.SetMeasureConditions(xLab.GetMeasureConditions());
-        for (uint16_t axis = kX; axis <= kZ; ++axis) {
+        for (int16_t axis = kX; axis <= kZ; ++axis) {
             const float white = (gFilter.GetFilterSum(axis) * kWhiteY) / gFilter.GetFilterSum(kY);
             xResult[axis] = InverseLabFunction(f[axis], white);
         }

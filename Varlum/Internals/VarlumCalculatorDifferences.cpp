@@ -4,6 +4,7 @@
 #include "Varlum/Internals/VarlumCalculator.h"
 
 #include "Utilities/Exceptions/Location.h"
+#include "Varlum/Internals/Angles.h"
 #include "Varlum/Internals/HvLCh.h"
 #include "Varlum/Internals/HvLuv.h"
 #include "Varlum/Internals/HvXYZ.h"
@@ -17,7 +18,6 @@ using Ostrel::Utilities::Exceptions::Located;
 namespace {
 
 constexpr float kFailure = VarlumCalculator::smDeltaEFailure;
-constexpr double kPi = 3.141592653589793;
 
 // CIE 142 converts degrees as x/360·2π; keeping that order keeps the last bits.
 double DegreeToRadian(double xDegrees)
@@ -191,7 +191,6 @@ float VarlumCalculator::GetDeltaE_2000(
     return Located(HerePoint(), [&] {
         if (xKL == 0.0f || xKC == 0.0f || xKH == 0.0f)
             return kFailure;
-        constexpr double kDegreesPerRadian = 57.29577951308232;
         constexpr double kPow25To7 = 6103515625.0;
 
         const float lightness1 = xReference[0];

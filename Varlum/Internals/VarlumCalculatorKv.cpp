@@ -3,6 +3,7 @@
 #include "Varlum/Internals/VarlumCalculator.h"
 
 #include "Utilities/Exceptions/Location.h"
+#include "Varlum/Internals/Angles.h"
 #include "Varlum/Internals/HvLCh.h"
 #include "Varlum/Internals/KvScale.h"
 
@@ -11,12 +12,6 @@
 namespace Ostrel::Varlum::Internals {
 
 using Ostrel::Utilities::Exceptions::Located;
-
-namespace {
-
-constexpr double kPi = 3.141592653589793;
-
-} // namespace
 
 bool VarlumCalculator::GetVector_LCHkv(
     const HvSpectrum& xSpectrum, const HvMeasureConditions& xConditions, HvColorVector& xResult)

@@ -26,7 +26,7 @@ constexpr double kRgbToXyz[kChannels][kChannels]
     = {{0.40130692, 0.33720568, 0.2614874}, {0.2073, 0.6805, 0.1122}, {0.01515519, 0.10160039, 0.88324442}};
 constexpr double kD50White[kChannels] = {96.42, 100.0, 82.49};
 
-constexpr double kByteScale = 255.0;
+constexpr double kByteScale = BaseCalculator::kByteScale;
 constexpr double kPercent = 100.0;
 // CMYK: a fifth of the grey component is removed again, and black darkens by 80 %.
 constexpr double kGreyRemoval = 0.2;

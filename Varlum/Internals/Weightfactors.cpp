@@ -26,7 +26,6 @@ constexpr uint16_t kMinimumBandCount = 4;
 constexpr int32_t kMinimumIntervals = 5;
 // Emission spectra are absolute: the photometric constant in lm/mW.
 constexpr float kEmissionK = 0.683f;
-constexpr float kWhiteY = 100.0f;
 
 const char* const kTooFewData = "Measure conditions: Too few measure data";
 const char* const kCheckBandwidth = "Measure conditions: Check bandwidth of measure data";
@@ -240,7 +239,7 @@ void Weightfactors::SetKFactor()
         if (mEmission)
             mK = kEmissionK;
         else
-            mK = 100.0f / DotProduct(mIlluminant.data(), mObserver[1].data(), kSampleCount);
+            mK = kWhiteY / DotProduct(mIlluminant.data(), mObserver[1].data(), kSampleCount);
     });
 }
 

@@ -29,6 +29,9 @@ public:
     /// for an axis above 2.
     const float* operator[](uint16_t xAxis) const;
 
+    /// Y of the white: the y weights sum to it, and every white point has it.
+    static constexpr float kWhiteY = 100.0f;
+
     /// White point component xIndex (X, 100, Z); 0 for an index above 2.
     float GetWhitePoint(uint16_t xIndex) const;
 

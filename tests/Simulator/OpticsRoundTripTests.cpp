@@ -170,7 +170,7 @@ public:
         mInstrument.RotateHead(HeadPosition::Substrate);
         const std::array<double, 128> dark = MeanPixels(Measure(mInstrument, false, mTicks, 5));
         std::vector<RecordType> bright = Scan(mInstrument, mTicks);
-        bright.erase(bright.begin(), bright.begin() + std::min<std::size_t>(mInvalid, bright.size()));
+        bright.erase(bright.begin(), bright.begin() + std::min<std::ptrdiff_t>(mInvalid, std::ssize(bright)));
         std::vector<Bands> spectra;
         for (const RecordType& record : bright) {
             const Bands c = mPipeline.Signal(record, dark);

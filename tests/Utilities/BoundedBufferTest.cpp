@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 #include <thread>
 
@@ -78,6 +79,22 @@ TEST(BoundedBuffer, CloseReleasesAProducerWaitingForRoom)
     EXPECT_FALSE(pushed.get());
     EXPECT_FALSE(buffer.PushBack(3));
     EXPECT_EQ(buffer.PopFront(), 1);
+}
+
+TEST(BoundedBuffer, AProducerGivesUpWaitingForRoomWhenItsConditionHoldsAndIsWoken)
+{
+    BoundedBuffer<int> buffer(1);
+    buffer.PushBack(1);
+    std::atomic<bool> giveUp {false};
+    auto pushed
+        = std::async(std::launch::async, [&] { return buffer.PushBack(2, [&] { return giveUp.load(); }); });
+    giveUp = true;
+    buffer.WakeProducers();
+    EXPECT_FALSE(pushed.get());
+    EXPECT_EQ(buffer.PopFront(), 1);
+    // With room, the push goes in whatever the condition says.
+    EXPECT_TRUE(buffer.PushBack(3, [] { return true; }));
+    EXPECT_EQ(buffer.PopFront(), 3);
 }
 
 TEST(BoundedBuffer, AThrowingCopyLeavesTheBufferAsItWas)

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -135,6 +137,43 @@ TEST(DensityServiceTest, DensitiesResolvedOnTheFailureMarkerAreReportedAsFailure
         FailureOf([&] { DensityService::GetDensity(Flat(0.45f), Conditions("Paper", "Cyan")); }), failed);
     EXPECT_NEAR(
         DensityService::GetDensity(Flat(0.45f), Conditions("Paper", "Yellow")), -std::log10(0.5f), 1e-5f);
+}
+
+TEST(DensityServiceTest, DensitiesResolvedOnValuesThatAreNotFiniteAreReportedAsFailures)
+{
+    const float infinity = std::numeric_limits<float>::infinity();
+    std::vector<float> infiniteRed(HvSpectrum::kNumberOfValues, 0.5f);
+    infiniteRed.at(Band(620)) = infinity;
+    struct Case {
+        std::string name;
+        HvSpectrum sample;
+        std::string whiteBase;
+        // Each mode's outcome: the failure, or "" for a density.
+        std::vector<std::string> outcomes;
+    };
+    const std::string failed = "Calculation of Density failed";
+    // In kModes' order: Black, Cyan, Magenta, Yellow, Max, Auto.
+    const std::vector<Case> cases = {
+        // The visual and cyan sums are infinite, which would read as minus infinity; the other sums
+        // weigh the infinity by 0 and are not numbers. The darkest band is still there to read.
+        {"infinite red", HvSpectrum(infiniteRed), "Absolute", {failed, failed, failed, failed, "", failed}},
+        // No band is below the darkest band's start value: the maximum would be that start value.
+        {"no number", Flat(std::numeric_limits<float>::quiet_NaN()), "Absolute",
+            {failed, failed, failed, failed, failed, failed}},
+        {"infinite", Flat(infinity), "Absolute", {failed, failed, failed, failed, failed, failed}},
+        // Against a paper with infinite red, cyan would be infinite.
+        {"paper with infinite red", Flat(0.5f), "Paper", {failed, failed, failed, failed, failed, failed}},
+    };
+    DensityService::SetPaperWhite(HvSpectrum(infiniteRed));
+    for (const Case& c : cases) {
+        for (std::size_t mode = 0; mode < kModes.size(); ++mode)
+            EXPECT_EQ(FailureOf([&] {
+                EXPECT_TRUE(std::isfinite(
+                    DensityService::GetDensity(c.sample, Conditions(c.whiteBase, kModes[mode]))));
+            }),
+                c.outcomes[mode])
+                << c.name << " " << kModes[mode];
+    }
 }
 
 TEST(DensityServiceTest, ANewPaperWhiteReplacesTheOldOne)

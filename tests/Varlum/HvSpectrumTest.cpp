@@ -107,7 +107,7 @@ TEST(HvSpectrumTest, CopiesEqualTheirSourceUntilOneDiffers)
     HvSpectrum assigned;
     assigned = source;
     EXPECT_EQ(assigned, source);
-    assigned = assigned;
+    assigned = assigned; // NOLINT(clang-diagnostic-self-assign-overloaded): the case under test
     EXPECT_EQ(assigned, source);
 
     copy[17] = copy[17] + 1.0F;

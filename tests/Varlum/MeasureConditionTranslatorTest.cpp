@@ -14,7 +14,6 @@ using Internals::HvIllumination;
 using Internals::MeasureConditionTranslator;
 using Ostrel::Utilities::Exceptions::InvalidArgumentException;
 using Ostrel::Utilities::Exceptions::OutOfRangeException;
-using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
 namespace {

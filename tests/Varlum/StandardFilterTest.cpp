@@ -180,15 +180,21 @@ TEST(StandardFilterTest, DaylightAt5000And7500KelvinMatchesTheD50AndD75Tables)
     }
 }
 
-TEST(StandardFilterTest, DaylightOfNoPositiveTemperatureIsUnsupportedAndChangesNothing)
+TEST(StandardFilterTest, DaylightThatIsNoLightIsUnsupportedAndChangesNothing)
 {
-    for (const std::string temperature : {"0", "65535", "32768"}) {
+    // No positive temperature, and temperatures at which the formula gives negative power (S0, S1, S2
+    // weighted by M1 and M2 fall below 0 from 1414 K down; at 1000 K, M1 = -8.297 and M2 = -36.501).
+    for (const std::string temperature : {"0", "65535", "32768", "1", "1000", "1414"}) {
         StandardFilter filter = VarlumFilter::GetIlluFilter(HvIllumination(HvIlluminationTYPE::D65));
         ExpectVarlumFailure([&] { filter.SetDxxIllumination(Under("Dxx, Temperature:" + temperature)); },
             "Unsupported Illumination type");
         EXPECT_EQ(filter.GetStep(), 1) << temperature;
         EXPECT_EQ(ValueAt(filter, 560), 100.0f) << temperature;
     }
+    // From 1415 K up every band has power (the least, 0.718 at 300 nm, with M1 = 33.906, M2 = 56.441).
+    StandardFilter lowest;
+    lowest.SetDxxIllumination(Under("Dxx, Temperature:1415"));
+    EXPECT_NEAR(ValueAt(lowest, 300), 0.718f, 1e-3f);
 }
 
 TEST(StandardFilterTest, UserIlluminationWithoutASpectrumFailsAndLeavesNoValues)

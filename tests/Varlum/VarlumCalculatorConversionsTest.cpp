@@ -37,7 +37,7 @@ HvSpectrum Reddish()
 {
     std::vector<float> values(kBands);
     for (int i = 0; i < kBands; ++i)
-        values[i] = 0.05f + 0.8f / (1.0f + std::exp(-(i - 22) / 2.0f));
+        values[i] = 0.05f + 0.8f / (1.0f + std::exp(static_cast<float>(22 - i) / 2.0f));
     return HvSpectrum(values);
 }
 

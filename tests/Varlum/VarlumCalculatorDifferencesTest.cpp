@@ -15,7 +15,6 @@ namespace Ostrel::Varlum::Internals {
 namespace {
 
 constexpr float kFailure = VarlumCalculator::smDeltaEFailure;
-constexpr double kPi = 3.141592653589793;
 
 HvLab Lab(float xL, float xA, float xB)
 {
@@ -231,6 +230,7 @@ TEST(VarlumCalculatorDifferencesTest, ZeroWeightsAndHuesThatAreNoNumbersGiveTheF
 HvSpectrum Spectrum(float xBase, float xSlope)
 {
     std::vector<float> values;
+    values.reserve(HvSpectrum::kNumberOfValues);
     for (int band = 0; band < HvSpectrum::kNumberOfValues; ++band)
         values.push_back(xBase + xSlope * static_cast<float>(band - 17));
     return HvSpectrum(values);

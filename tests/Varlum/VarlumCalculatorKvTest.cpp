@@ -14,6 +14,7 @@ namespace {
 HvSpectrum Spectrum(float xBase, float xSlope)
 {
     std::vector<float> values;
+    values.reserve(HvSpectrum::kNumberOfValues);
     for (int band = 0; band < HvSpectrum::kNumberOfValues; ++band)
         values.push_back(xBase + xSlope * static_cast<float>(band - 17));
     return HvSpectrum(values);

@@ -29,23 +29,23 @@ HvMeasureConditions With(
     return xConditions;
 }
 
-HvMeasureConditions InSpace(const std::string& xSpace, HvMeasureConditions xConditions = {})
+HvMeasureConditions InSpace(const std::string& xSpace, const HvMeasureConditions& xConditions = {})
 {
-    return With("ColorSpaceDescription.Type", xSpace, std::move(xConditions));
+    return With("ColorSpaceDescription.Type", xSpace, xConditions);
 }
 
 HvSpectrum Bluish(float xShift = 0.0f)
 {
     std::vector<float> values(kBands);
     for (int i = 0; i < kBands; ++i)
-        values[i] = 0.1f + xShift + 0.6f / (1.0f + std::exp((i - 12) / 3.0f));
+        values[i] = 0.1f + xShift + 0.6f / (1.0f + std::exp(static_cast<float>(i - 12) / 3.0f));
     return HvSpectrum(values);
 }
 
 HvColorVector Vector(float xFirst, float xSecond, float xThird, const std::string& xSpace,
-    HvMeasureConditions xConditions = {})
+    const HvMeasureConditions& xConditions = {})
 {
-    return HvColorVector(xFirst, xSecond, xThird, InSpace(xSpace, std::move(xConditions)));
+    return HvColorVector(xFirst, xSecond, xThird, InSpace(xSpace, xConditions));
 }
 
 std::string SpaceOf(const HvColorVector& xVector)
@@ -151,7 +151,7 @@ TEST_F(VarlumServiceTest, CalculatorFailuresAndUnsupportedIlluminantsBecomeExcep
     for (const std::string space : {"CIELab", "CIEuvY1976", "RGB", "HunterLab"})
         ExpectVarlumFailure(
             [&] { VarlumService::GetVector(Bluish(), InSpace(space, paper)); }, "VarlumCalculator");
-    for (const std::string illumination : {"Dxx, Temperature:0", "F13"})
+    for (const std::string illumination : {"Dxx, Temperature:0", "Dxx, Temperature:1000", "F13"})
         ExpectVarlumFailure(
             [&] { VarlumService::GetVector(Bluish(), With("Colorimetric.Illumination", illumination)); },
             "Unsupported Illumination type");
@@ -258,7 +258,9 @@ TEST_F(VarlumServiceTest, UnsupportedPairsNameSourceAndTarget)
     for (const auto& [vector, target] : cases) {
         // Towards RGB the conversion first tries CIELab, and names that step.
         const std::string reached = target == "RGB" ? "CIELab" : target;
-        ExpectVarlumFailure([&] { VarlumService::GetVector(vector, target); },
+        // Captured by name: clang 14, which runs clang-tidy here, cannot capture a structured binding.
+        ExpectVarlumFailure(
+            [&vector = vector, &target = target] { VarlumService::GetVector(vector, target); },
             "Conversion not supported from ColorSpace " + SpaceOf(vector) + " to ColorSpace " + reached);
     }
 }

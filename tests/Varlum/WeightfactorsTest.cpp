@@ -153,7 +153,7 @@ TEST(WeightfactorsTest, WeightsEqualAOneNanometreSumOverTheInterpolatedSpectrum)
     }
     for (const std::string observer : {"TwoDegree", "TenDegree"})
         for (const std::string& illumination : EveryIllumination()) {
-            SCOPED_TRACE(illumination + " " + observer);
+            SCOPED_TRACE(testing::Message() << illumination << " " << observer);
             const HvMeasureConditions conditions = Under(illumination, observer);
             const Weightfactors weights(conditions);
             for (const std::vector<double>& bands : spectra) {

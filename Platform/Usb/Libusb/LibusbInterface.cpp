@@ -213,7 +213,7 @@ void LibusbInterface::CancelAndWait(uint8_t xPipe, bool xAllPipes)
 {
     std::unique_lock lock(mMutex);
     std::vector<uint64_t> cancelled;
-    for (uint8_t pipe = 0; pipe < mGenerations.size(); ++pipe)
+    for (std::size_t pipe = 0; pipe < mGenerations.size(); ++pipe)
         if (xAllPipes || pipe == xPipe)
             ++mGenerations[pipe];
     for (const auto& [id, entry] : mInFlight) {

@@ -37,7 +37,7 @@ RawVector Calculator::ToRawVector(RawSampleDataType xRecord) const
     return result;
 }
 
-RawVector Calculator::GetMeanSample(RawSamples_ptr xSamples) const
+RawVector Calculator::GetMeanSample(const RawSamples_ptr& xSamples) const
 {
     if (!xSamples)
         throw VeskException(CalculatorError::NoDarkSamples, "No dark samples: null pointer", Here());

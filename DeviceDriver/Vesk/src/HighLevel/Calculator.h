@@ -1,4 +1,3 @@
-#pragma once
 // The common base of the two calculators that turn raw sensor records into 36-band spectra: the
 // sensor's linearisation polynomial, the calculator's property node "Calculator", and the per-pixel
 // steps both share (pixel words as doubles, the mean record, linearisation, the band products, the
@@ -7,15 +6,16 @@
 // Always the first base of a derived calculator, which is held and destroyed as its own type; it
 // has no virtual operations. Not synchronised: a calculator is used by the one thread that runs its
 // handler's calibration or measurement.
+#pragma once
+
+#include "DeviceDriver/Vesk/src/Utilities/Configuration/Properties.h"
+#include "DeviceDriver/Vesk/src/Utilities/VeskTypes.h"
+#include "Varlum/HvSpectrum.h"
 
 #include <array>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "DeviceDriver/Vesk/src/Utilities/Configuration/Properties.h"
-#include "DeviceDriver/Vesk/src/Utilities/VeskTypes.h"
-#include "Varlum/HvSpectrum.h"
 
 namespace Ostrel::DeviceDriver::Vesk::HighLevel {
 
@@ -57,7 +57,7 @@ public:
 
     /// Per pixel, the mean of the pixel words of all records, summed in record order. Throws 0x2001
     /// "No dark samples: null pointer" or "No dark samples: empty vector", whatever the records are.
-    RawVector GetMeanSample(RawSamples_ptr xSamples) const;
+    RawVector GetMeanSample(const RawSamples_ptr& xSamples) const;
 
     /// The 36 band values narrowed to float, as a spectrum with default measure conditions.
     Varlum::HvSpectrum ToSpectrum(const SpectrumVector& xBands) const;

@@ -1,5 +1,5 @@
-#pragma once
 // The internal error numbers of the calculators, carried by the VeskException they throw.
+#pragma once
 
 #include <cstdint>
 

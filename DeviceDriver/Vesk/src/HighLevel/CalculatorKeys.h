@@ -1,6 +1,6 @@
-#pragma once
 // The property keys that the calculators read and publish, written once for both of them and for
 // the handlers that set their options.
+#pragma once
 
 namespace Ostrel::DeviceDriver::Vesk::HighLevel::CalculatorKeys {
 

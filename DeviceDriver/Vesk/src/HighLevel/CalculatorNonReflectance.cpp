@@ -29,8 +29,8 @@ void CalculatorNonReflectance::SetActive(bool xActive)
     Properties::SetEnabled(&mOwnNode, xActive);
 }
 
-void CalculatorNonReflectance::SetDarkSamples(
-    RawSamples_ptr xDark1, double xTime1, RawSamples_ptr xDark2, double xTime2, double xDarkPixelLevel)
+void CalculatorNonReflectance::SetDarkSamples(const RawSamples_ptr& xDark1, double xTime1,
+    const RawSamples_ptr& xDark2, double xTime2, double xDarkPixelLevel)
 {
     if (!xDark1)
         throw VeskException(CalculatorError::NoDarkSamples, "No dark samples: null pointer 1", Here());

@@ -1,4 +1,3 @@
-#pragma once
 // Turns the raw records of an emission or ambient-light measurement into spectra of the light
 // itself. At calibration it models each pixel's dark signal as a straight line over the integration
 // time, from dark records taken at two times; at each measurement it subtracts that model and the
@@ -7,11 +6,12 @@
 // (1000 ms) of integration.
 //
 // Not synchronised: used by the one thread that runs its handler's calibration or measurement.
+#pragma once
+
+#include "DeviceDriver/Vesk/src/HighLevel/Calculator.h"
 
 #include <string>
 #include <vector>
-
-#include "DeviceDriver/Vesk/src/HighLevel/Calculator.h"
 
 namespace Ostrel::DeviceDriver::Vesk::HighLevel {
 
@@ -29,8 +29,8 @@ public:
     /// before empty) and 0x2004 for a time not above 0 (NaN included), and for two equal times
     /// unless "CalibrateAmbientOnRobot" is exactly "yes"; equal times then give slopes of 0 and the
     /// mean of xDark2 as the model. A failure leaves the previous model and level.
-    void SetDarkSamples(
-        RawSamples_ptr xDark1, double xTime1, RawSamples_ptr xDark2, double xTime2, double xDarkPixelLevel);
+    void SetDarkSamples(const RawSamples_ptr& xDark1, double xTime1, const RawSamples_ptr& xDark2,
+        double xTime2, double xDarkPixelLevel);
 
     /// Keeps xRecords (shared, not copied), their integration time in ms and the dark-pixel level
     /// measured just before them. Throws 0x2002 for null or empty records and 0x2004 for a time not

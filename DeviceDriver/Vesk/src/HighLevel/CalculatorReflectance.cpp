@@ -72,7 +72,8 @@ SpectrumVector CalculatorReflectance::Signal(
     return CorrectStrayLight(MapToBands(LinearizeVector(dark), mReflectanceMatrix), mStraylightMatrix);
 }
 
-void CalculatorReflectance::SetWhiteReferenceSpectras(RawSamples_ptr xDark, RawSamples_ptr xBright)
+void CalculatorReflectance::SetWhiteReferenceSpectras(
+    const RawSamples_ptr& xDark, const RawSamples_ptr& xBright)
 {
     CheckSamples(xDark, xBright, HerePoint());
     const RawVector meanDark = GetMeanSample(xDark);
@@ -113,7 +114,8 @@ void CalculatorReflectance::SetWhiteReferenceSpectras(RawSamples_ptr xDark, RawS
     }
 }
 
-std::vector<HvSpectrum> CalculatorReflectance::GetSpectras(RawSamples_ptr xDark, RawSamples_ptr xBright)
+std::vector<HvSpectrum> CalculatorReflectance::GetSpectras(
+    const RawSamples_ptr& xDark, const RawSamples_ptr& xBright)
 {
     CheckSamples(xDark, xBright, HerePoint());
     if (!mHasWhiteReference)

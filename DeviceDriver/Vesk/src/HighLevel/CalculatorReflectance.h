@@ -1,4 +1,3 @@
-#pragma once
 // Turns the raw records of a reflectance measurement into reflectance spectra. At calibration on the
 // white tile it fits, per band, a straight line of the white signal over the sensor temperature; at
 // each measurement it divides every record's signal by the white signal predicted for that
@@ -8,12 +7,13 @@
 // matrix (128 pixels to 36 bands), times the stray-light matrix. All in double precision.
 //
 // Not synchronised: used by the one thread that runs its handler's calibration or measurement.
-
-#include <utility>
-#include <vector>
+#pragma once
 
 #include "DeviceDriver/Vesk/src/HighLevel/Calculator.h"
 #include "Utilities/Exceptions/Location.h"
+
+#include <utility>
+#include <vector>
 
 namespace Ostrel::DeviceDriver::Vesk::HighLevel {
 
@@ -33,7 +33,7 @@ public:
     /// and publishes nothing; on success, with "GetRawValuesAsProperties" "yes", publishes
     /// "WhiteCalibrationSlopes", "WhiteCalibrationOffsets", "DarkRawSamples" and
     /// "BrightRawSamples".
-    void SetWhiteReferenceSpectras(RawSamples_ptr xDark, RawSamples_ptr xBright);
+    void SetWhiteReferenceSpectras(const RawSamples_ptr& xDark, const RawSamples_ptr& xBright);
 
     /// One reflectance spectrum per bright record, in record order: band j is the record's signal
     /// divided by GetWhiteReferenceAt(its temperature), times the white tile's reflectance. Same
@@ -41,7 +41,7 @@ public:
     /// 0x2005. With "GetRawValuesAsProperties" "yes", publishes "DarkRawSamples" and
     /// "BrightRawSamples" before computing. A band whose white signal is 0 is not refused: it comes
     /// out infinite or undefined, and a line in the log says so.
-    std::vector<Varlum::HvSpectrum> GetSpectras(RawSamples_ptr xDark, RawSamples_ptr xBright);
+    std::vector<Varlum::HvSpectrum> GetSpectras(const RawSamples_ptr& xDark, const RawSamples_ptr& xBright);
 
     /// The least-squares line through (xX[i], xY[i]): (slope, offset). Throws 0x2003 when the
     /// lengths differ or there are no points. Points that all share one x give the slope 0 and the

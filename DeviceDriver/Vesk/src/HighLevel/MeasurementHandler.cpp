@@ -92,6 +92,17 @@ void MeasurementHandler::SetCalibrated(bool xCalibrated)
     }
 }
 
+void MeasurementHandler::SetMeasureSettings(
+    bool xLampOn, bool xScan, uint16_t xLedDuty, uint32_t xTicks, uint32_t xCount)
+{
+    mProperties->SetValue<bool>(Keys::MeasurementIsLampOn, xLampOn);
+    mProperties->SetValue<bool>(Keys::MeasurementIsScanMode, xScan);
+    mProperties->SetValue<bool>(Keys::MeasurementIsHighGain, false);
+    mProperties->SetValue<uint16_t>(Keys::MeasurementLedHoldTemperatureDuty, xLedDuty);
+    mProperties->SetValue<uint32_t>(Keys::MeasurementIntegrationTicks, xTicks);
+    mProperties->SetValue<uint32_t>(Keys::MeasurementMeasureCount, xCount);
+}
+
 void MeasurementHandler::CheckCalibrated() const
 {
     if (!mCalibrated)
@@ -182,6 +193,11 @@ void MeasurementHandler::CountMeasurement()
     mProperties->AddProperty<int32_t>(Keys::MeasureCount, count + 1, true);
 }
 
+double MeasurementHandler::TickLength() const
+{
+    return mProperties->GetValue<double>(Keys::TickDuration) / kMicrosecondsPerMillisecond;
+}
+
 double MeasurementHandler::RoundIntegrationTime(double xTime) const
 {
     return RoundToTicks(xTime, mProperties->GetValue<double>(Keys::TickDuration));
@@ -189,7 +205,7 @@ double MeasurementHandler::RoundIntegrationTime(double xTime) const
 
 double MeasurementHandler::TicksToTime(uint32_t xTicks) const
 {
-    return mProperties->GetValue<double>(Keys::TickDuration) / kMicrosecondsPerMillisecond * xTicks;
+    return TickLength() * xTicks;
 }
 
 uint32_t MeasurementHandler::TimeToTicks(double xTime) const

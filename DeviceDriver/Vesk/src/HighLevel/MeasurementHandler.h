@@ -2,8 +2,8 @@
 // kind of measurement. It owns the handler's property set ("MeasurementHandler", which a derived
 // handler renames) with the calibration-age, integration-time and sensor-position settings, and
 // gives the derived handlers what they share: the calibrated flag and its age, the conversion between
-// milliseconds and integration ticks, the checks on raw records and on the sensor head, and the mean
-// of several spectra.
+// milliseconds and integration ticks, the settings of a measure request, the checks on raw records
+// and on the sensor head, and the mean of several spectra.
 //
 // The device reaches a handler only through SetActive, Calibrate, DoMeasurement, GetProperties and,
 // when a calibration must be voided after it returned, SetCalibrated(false).
@@ -71,6 +71,14 @@ public:
     void SetCalibrated(bool xCalibrated);
 
 protected:
+    /// The LED duty of a lamp-off request, and the count of a request for one record.
+    static constexpr uint16_t kLampOffDuty = 0;
+    static constexpr uint32_t kOneRecord = 1;
+
+    /// Writes the six settings of the next measure request, in the order the instrument's set takes
+    /// them; high gain is always off. The property store's errors pass through.
+    void SetMeasureSettings(bool xLampOn, bool xScan, uint16_t xLedDuty, uint32_t xTicks, uint32_t xCount);
+
     /// Fails with 0x2081 "Device is not calibrated" when not calibrated, and with 0x208a "Calibration
     /// expired" once "CalibrationLifeTime" seconds have passed since "CalibrationTime".
     void CheckCalibrated() const;
@@ -101,6 +109,8 @@ protected:
     void CountMeasurement();
 
     /// The time base, on the instrument's present "TickDuration"; see the free functions.
+    /// TickLength is one integration tick in milliseconds, "TickDuration" / 1000.
+    double TickLength() const;
     double RoundIntegrationTime(double xTime) const;
     double TicksToTime(uint32_t xTicks) const;
     uint32_t TimeToTicks(double xTime) const;

@@ -1,6 +1,8 @@
-#pragma once
 // The property keys that the measurement handlers own, and those they read from the instrument's
 // set or write there, written once for the three handler classes.
+#pragma once
+
+#include "DeviceDriver/Vesk/src/HighLevel/CalculatorKeys.h"
 
 namespace Ostrel::DeviceDriver::Vesk::HighLevel::MeasurementHandlerKeys {
 
@@ -29,7 +31,8 @@ inline constexpr const char* MaxIntegrationTime = "MaxIntegrationTime";
 inline constexpr const char* NonReflBrightMeasureTime = "NonReflBrightMeasureTime";
 inline constexpr const char* NonReflMeasNumOfBrightSamples = "NonReflMeasNumOfBrightSamples";
 inline constexpr const char* NumberOfDarkPixelSamples = "NumberOfDarkPixelSamples";
-inline constexpr const char* CalibrateAmbientOnRobot = "CalibrateAmbientOnRobot";
+// The emission calculator reads this setting too.
+using CalculatorKeys::CalibrateAmbientOnRobot;
 
 // The instrument's calibration values and firmware parameters.
 inline constexpr const char* TickDuration = "TickDuration";
@@ -60,7 +63,7 @@ inline constexpr const char* MeasurementIntegrationTicks = "MeasurementIntegrati
 inline constexpr const char* MeasurementMeasureCount = "MeasurementMeasureCount";
 
 // Flag values of the text settings.
-inline constexpr const char* Yes = "yes";
+using CalculatorKeys::Yes;
 inline constexpr const char* No = "no";
 
 } // namespace Ostrel::DeviceDriver::Vesk::HighLevel::MeasurementHandlerKeys

@@ -34,8 +34,6 @@ constexpr uint16_t kDefaultDarkPixelSamples = 16;
 // 31 days: ambient light is calibrated on the dark signal alone, which drifts slowly.
 constexpr int32_t kAmbientCalibrationLifeTime = 2678400;
 
-constexpr uint32_t kOneRecord = 1;
-constexpr uint16_t kLampOffDuty = 0;
 // A linearised trial peak below this is too weak to scale from: the longest time is taken.
 constexpr double kWeakestUsablePeak = 50.0;
 constexpr double kNotMeasuredYet = 0.0;
@@ -83,13 +81,7 @@ void NonReflectanceMeasurementHandler::SetActive(bool xActive)
 
 RawSamples_ptr NonReflectanceMeasurementHandler::MeasureSamples(double xTime, uint32_t xCount)
 {
-    Properties& node = *GetProperties();
-    node.SetValue<bool>(Keys::MeasurementIsLampOn, false);
-    node.SetValue<bool>(Keys::MeasurementIsScanMode, false);
-    node.SetValue<bool>(Keys::MeasurementIsHighGain, false);
-    node.SetValue<uint16_t>(Keys::MeasurementLedHoldTemperatureDuty, kLampOffDuty);
-    node.SetValue<uint32_t>(Keys::MeasurementIntegrationTicks, TimeToTicks(xTime));
-    node.SetValue<uint32_t>(Keys::MeasurementMeasureCount, xCount);
+    SetMeasureSettings(false, false, kLampOffDuty, TimeToTicks(xTime), xCount);
     return CheckNumberOfSamples(mLowLevel->Measure(), xCount);
 }
 

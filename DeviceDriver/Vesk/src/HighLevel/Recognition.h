@@ -6,13 +6,13 @@
 // may lock more (see RecognitionBasic).
 #pragma once
 
+#include "DeviceDriver/Vesk/src/Utilities/Configuration/Properties.h"
+#include "Varlum/HvSpectrum.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "DeviceDriver/Vesk/src/Utilities/Configuration/Properties.h"
-#include "Varlum/HvSpectrum.h"
 
 namespace Ostrel::DeviceDriver::Vesk::HighLevel {
 
@@ -44,7 +44,5 @@ public:
 private:
     std::shared_ptr<Properties> mProperties;
 };
-
-using Recognition_ptr = std::shared_ptr<Recognition>;
 
 } // namespace Ostrel::DeviceDriver::Vesk::HighLevel

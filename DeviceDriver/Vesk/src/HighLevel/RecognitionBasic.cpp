@@ -55,7 +55,7 @@ HvMeasureConditions RecognitionConditions()
 }
 
 // Four single-precision lanes, each an ordinary IEEE float addition.
-typedef float FloatLanes __attribute__((vector_size(16)));
+using FloatLanes = float __attribute__((vector_size(16)));
 constexpr size_t kLanes = 4;
 // Windows summed together: enough independent sums to keep the adder busy.
 constexpr size_t kWindowsAtOnce = 4 * kLanes;

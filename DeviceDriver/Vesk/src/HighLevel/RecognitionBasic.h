@@ -14,15 +14,15 @@
 // locks, so the thread rules of those hold for the caller.
 #pragma once
 
+#include "DeviceDriver/Vesk/src/HighLevel/Recognition.h"
+#include "Varlum/HvMeasureConditions.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
-
-#include "DeviceDriver/Vesk/src/HighLevel/Recognition.h"
-#include "Varlum/HvMeasureConditions.h"
 
 namespace Ostrel::DeviceDriver::Vesk::HighLevel {
 

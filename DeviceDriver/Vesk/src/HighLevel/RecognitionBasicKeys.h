@@ -1,5 +1,5 @@
-#pragma once
 // The parameter keys of RecognitionBasic, shared by the files of its steps.
+#pragma once
 
 namespace Ostrel::DeviceDriver::Vesk::HighLevel::RecognitionBasicKeys {
 

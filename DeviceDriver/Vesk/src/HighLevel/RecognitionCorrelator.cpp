@@ -146,8 +146,8 @@ IndexStrip RecognitionCorrelator::CorrelateOneDirection(
 
 IndexStrip RecognitionCorrelator::CorrelateForwardBackward(StripAligner& xAligner) const
 {
-    const IndexStrip forward = CorrelateOneDirection(xAligner, xAligner.ScanOrder());
-    const IndexStrip backward = CorrelateOneDirection(xAligner, xAligner.ReversedScanOrder());
+    IndexStrip forward = CorrelateOneDirection(xAligner, xAligner.ScanOrder());
+    IndexStrip backward = CorrelateOneDirection(xAligner, xAligner.ReversedScanOrder());
     const size_t width = xAligner.ReferenceCount();
     const bool forwardFits = forward.size() == width;
     const bool backwardFits = backward.size() == width;
@@ -212,7 +212,9 @@ void RecognitionCorrelator::SetReferenceLine(const ReferenceLineType& xLine)
             if (patch.size() < count)
                 ThrowInvalidSize(i, Here());
             CheckFinite(patch, count, i, Here());
-            HvColorVector colour(std::vector<float>(patch.begin(), patch.begin() + count), conditions);
+            HvColorVector colour(
+                std::vector<float>(patch.begin(), patch.begin() + static_cast<std::ptrdiff_t>(count)),
+                conditions);
             if (!rgb)
                 colour = VarlumService::GetVector(colour, V::ColorSpaceRGB);
             const HvColorVector lab = VarlumService::GetVector(colour, V::ColorSpaceCIELab);

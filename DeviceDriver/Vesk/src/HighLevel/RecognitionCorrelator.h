@@ -14,13 +14,13 @@
 // set and are read when used. No lock: one thread at a time, as for the property store.
 #pragma once
 
-#include <cstdint>
-#include <string>
-#include <vector>
-
 #include "DeviceDriver/Vesk/src/HighLevel/Correlation/CorrelationBasicElement.h"
 #include "DeviceDriver/Vesk/src/HighLevel/Correlation/StripAligner.h"
 #include "DeviceDriver/Vesk/src/HighLevel/Recognition.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
 
 namespace Ostrel::DeviceDriver::Vesk::HighLevel {
 

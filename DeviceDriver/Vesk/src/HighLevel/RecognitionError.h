@@ -1,6 +1,6 @@
-#pragma once
 // The internal error numbers of patch recognition and chart correlation, carried by the
 // VeskException they throw.
+#pragma once
 
 #include <cstdint>
 

@@ -33,13 +33,8 @@ constexpr uint16_t kDefaultDarkSamples = 5;
 constexpr uint16_t kDefaultBrightSamples = 5;
 constexpr uint32_t kUncountedScan = 0;
 
-constexpr uint16_t kLampOffDuty = 0;
-constexpr uint32_t kOneRecord = 1;
-
 // The integration-time search: at most this many passes after the first two peaks.
 constexpr uint16_t kMaximalPasses = 7;
-
-constexpr double kMicrosecondsPerMillisecond = 1000.0;
 
 // The count of one request for xValid records after xInvalid ones, refused when it does not fit the
 // request's 32 bits: a sum that wrapped would ask for a few records and then find too few left.
@@ -107,18 +102,6 @@ void ReflectanceMeasurementHandler::SetPatchRecognition(const std::string& xName
         mCorrelator = std::make_shared<RecognitionCorrelator>(GetProperties().get());
 }
 
-void ReflectanceMeasurementHandler::SetMeasureSettings(
-    bool xLampOn, bool xScan, uint16_t xLedDuty, uint32_t xTicks, uint32_t xCount)
-{
-    Properties& node = *GetProperties();
-    node.SetValue<bool>(Keys::MeasurementIsLampOn, xLampOn);
-    node.SetValue<bool>(Keys::MeasurementIsScanMode, xScan);
-    node.SetValue<bool>(Keys::MeasurementIsHighGain, false);
-    node.SetValue<uint16_t>(Keys::MeasurementLedHoldTemperatureDuty, xLedDuty);
-    node.SetValue<uint32_t>(Keys::MeasurementIntegrationTicks, xTicks);
-    node.SetValue<uint32_t>(Keys::MeasurementMeasureCount, xCount);
-}
-
 RawSamples_ptr ReflectanceMeasurementHandler::Measure(
     bool xLampOn, bool xScan, uint32_t xTicks, uint32_t xCount)
 {
@@ -173,8 +156,7 @@ uint32_t ReflectanceMeasurementHandler::GetSampleCount(double xTime) const
 {
     // Records of mIntegrationTicks each that together last at least xTime; calibration never leaves
     // the ticks at 0 while the handler counts as calibrated.
-    const double tick = GetProperties()->GetValue<double>(Keys::TickDuration) / kMicrosecondsPerMillisecond;
-    return CeilToCount((xTime / mIntegrationTicks) / tick);
+    return CeilToCount((xTime / mIntegrationTicks) / TickLength());
 }
 
 void ReflectanceMeasurementHandler::AdjustIntegrationTime()
@@ -192,7 +174,7 @@ void ReflectanceMeasurementHandler::AdjustIntegrationTime()
 
     const double minimalTime = TicksToTime(node.GetValue<uint32_t>(Keys::MinimalIntegrationTickCount));
     const int32_t minimalPeak = MeasurePeak(minimalTime);
-    const double tick = node.GetValue<double>(Keys::TickDuration) / kMicrosecondsPerMillisecond;
+    const double tick = TickLength();
     // A time whose peak gives no slope to interpolate on is lengthened, aiming past the optimum.
     const auto lengthened = [&](double xTime) {
         return std::max(xTime + tick, nearest(xTime * 0.5 * (optimal + maximal) / optimal));
@@ -201,12 +183,10 @@ void ReflectanceMeasurementHandler::AdjustIntegrationTime()
     double time = nearest(node.GetValue<double>(Keys::CalibrationIntegrationTime));
     int32_t peak = MeasurePeak(time);
     for (uint16_t pass = 0; pass < kMaximalPasses; ++pass) {
-        if (time == minimalTime) {
-            time = lengthened(time);
-        } else if (!(time > minimalTime)) {
+        if (!(time >= minimalTime)) {
             throw VeskException(Error::IntegrationTimeTooShort,
                 "Integration time less than minimal integration time", Here());
-        } else if (peak == minimalPeak) {
+        } else if (time == minimalTime || peak == minimalPeak) {
             // Equal peaks: interpolating would divide by zero and ask the instrument for an endless
             // integration.
             time = lengthened(time);

@@ -60,7 +60,6 @@ public:
     void SetPatchRecognition(const std::string& xName);
 
 private:
-    void SetMeasureSettings(bool xLampOn, bool xScan, uint16_t xLedDuty, uint32_t xTicks, uint32_t xCount);
     RawSamples_ptr Measure(bool xLampOn, bool xScan, uint32_t xTicks, uint32_t xCount);
     void PreheatLed();
     void WaitForLed();

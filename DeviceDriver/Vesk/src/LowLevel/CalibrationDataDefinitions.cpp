@@ -67,7 +67,7 @@ const std::array<CalibrationDataLayout, 4> kCalibrationDataLayouts = {{
     {6, kFields, 30, LayoutSize(30)},
 }};
 
-const std::array<float, kBandCount> kCorruptWindowReferenceRatios = {
+const std::array<float, kSpectralBandCount> kCorruptWindowReferenceRatios = {
     0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, //
     0.82786f, 0.84955f, 0.85549f, 0.85871f, 0.86101f, 0.86288f, //
     0.86411f, 0.86462f, 0.86538f, 0.86563f, 0.86569f, 0.8655f, //
@@ -76,7 +76,7 @@ const std::array<float, kBandCount> kCorruptWindowReferenceRatios = {
     0.87439f, 0.87318f, 0.87272f, 0.87264f, 0.87316f, 0.87344f, //
 };
 
-const std::array<float, kBandCount> kRepairWindowReferenceRatios = {
+const std::array<float, kSpectralBandCount> kRepairWindowReferenceRatios = {
     0.6396849f, 0.6396849f, 0.6396849f, 0.8129161f, 0.84658104f, 0.8548554f, //
     0.8592997f, 0.8618043f, 0.8637139f, 0.8654245f, 0.86630774f, 0.8670288f, //
     0.8676313f, 0.8682142f, 0.8682063f, 0.8682993f, 0.8679889f, 0.8681035f, //

@@ -2,6 +2,8 @@
 // any thread.
 #pragma once
 
+#include "DeviceDriver/Vesk/src/Utilities/VeskTypes.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -38,12 +40,10 @@ struct CalibrationDataLayout {
 /// The layouts, oldest first. Each keeps every field of the one before and appends its own.
 extern const std::array<CalibrationDataLayout, 4> kCalibrationDataLayouts;
 
-constexpr size_t kBandCount = 36;
-
 /// Emission-to-window ratios of bands 6 to 35 by which a corrupt window reference is recognised.
-extern const std::array<float, kBandCount> kCorruptWindowReferenceRatios;
+extern const std::array<float, kSpectralBandCount> kCorruptWindowReferenceRatios;
 
 /// Emission-to-window ratios from which a corrupt window reference is rebuilt.
-extern const std::array<float, kBandCount> kRepairWindowReferenceRatios;
+extern const std::array<float, kSpectralBandCount> kRepairWindowReferenceRatios;
 
 } // namespace Ostrel::DeviceDriver::Vesk::LowLevel

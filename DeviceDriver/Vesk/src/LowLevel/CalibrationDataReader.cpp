@@ -1,5 +1,6 @@
 #include "DeviceDriver/Vesk/src/LowLevel/CalibrationDataReader.h"
 
+#include "DeviceDriver/Vesk/src/LowLevel/LowLevelError.h"
 #include "DeviceDriver/Vesk/src/LowLevel/MessageText.h"
 #include "DeviceDriver/Vesk/src/LowLevel/VeskProtocolChecksum.h"
 #include "DeviceDriver/Vesk/src/Utilities/InterfaceLogger.h"
@@ -23,11 +24,10 @@ constexpr uint32_t kLengthOffset = 4;
 constexpr uint32_t kChecksumOffset = 8;
 constexpr uint32_t kChipIdSize = 8;
 
-constexpr size_t kPixelCount = 128;
 constexpr size_t kPixelsPerBand = 16;
 // The last pixel that can begin a band of 16 pixels.
-constexpr uint32_t kMaxBandStart = kPixelCount - kPixelsPerBand;
-constexpr size_t kStrayLightSize = kBandCount * kBandCount;
+constexpr uint32_t kMaxBandStart = kSensorPixelCount - kPixelsPerBand;
+constexpr size_t kStrayLightSize = kSpectralBandCount * kSpectralBandCount;
 
 // Layouts before 4 carry no scale of their own.
 constexpr float kDefaultStrayLightScale = 0.001f;
@@ -35,21 +35,13 @@ constexpr float kDefaultStrayLightScale = 0.001f;
 constexpr size_t kUndefinedWindowBands = 6;
 constexpr float kCorruptRatioTolerance = 0.001f;
 
-constexpr int32_t kBlockTooSmall = 0x1181;
-constexpr int32_t kWrongSize = 0x1182;
-constexpr int32_t kWrongChecksum = 0x1183;
-constexpr int32_t kNoLayout = 0x1184;
-constexpr int32_t kUnknownType = 0x1185;
-constexpr int32_t kNotEnoughBytes = 0x1186;
-constexpr int32_t kInvalidBandStart = 0x1187;
-
 const char* const kChipIdKey = "ChipId";
 const char* const kWindowReferenceKey = "WindowReference";
 const char* const kEmissionReferenceKey = "EmissionReference";
 
 [[noreturn]] void ThrowNotEnoughBytes(const std::string& xLocation)
 {
-    throw VeskException(kNotEnoughBytes,
+    throw VeskException(LowLevelError::NotEnoughBytes,
         "Not enough bytes in data block. Wrong definition of calibration data structure.", xLocation);
 }
 
@@ -133,7 +125,8 @@ uint32_t ExtractOneProperty(
     case kTypeFloat32:
         return ExtractOnePropertyT<float>(xTarget, xBlock, xOffset, xField);
     default:
-        throw VeskException(kUnknownType, "Unknown type in calibration data definition", Here());
+        throw VeskException(
+            LowLevelError::UnknownType, "Unknown type in calibration data definition", Here());
     }
 }
 
@@ -150,13 +143,14 @@ CalibrationDataReader::CalibrationDataReader(const ByteVector& xBlock)
 void CalibrationDataReader::ExtractProperties(Properties& xTarget) const
 {
     if (mBlock.size() < kMinBlockSize)
-        throw VeskException(kBlockTooSmall, "Calibration data must at least consist of 12 bytes", Here());
+        throw VeskException(
+            LowLevelError::BlockTooSmall, "Calibration data must at least consist of 12 bytes", Here());
     const auto length = BytesToValue<uint32_t>(mBlock, false, kLengthOffset);
     if (length != mBlock.size())
-        throw VeskException(
-            kWrongSize, MessageText("Calibration wrong size. (%1% != %2%)", mBlock.size(), length), Here());
+        throw VeskException(LowLevelError::WrongSize,
+            MessageText("Calibration wrong size. (%1% != %2%)", mBlock.size(), length), Here());
     if (CalculateChecksum(mBlock) != BytesToValue<uint32_t>(mBlock, false, kChecksumOffset))
-        throw VeskException(kWrongChecksum, "Wrong checksum for calibration data", Here());
+        throw VeskException(LowLevelError::WrongChecksum, "Wrong checksum for calibration data", Here());
 
     const auto version = BytesToValue<uint16_t>(mBlock, false, kVersionOffset);
     const auto compatibilityVersion = BytesToValue<uint16_t>(mBlock, false, kCompatibilityVersionOffset);
@@ -166,7 +160,7 @@ void CalibrationDataReader::ExtractProperties(Properties& xTarget) const
             && (layout == nullptr || candidate.version > layout->version))
             layout = &candidate;
     if (layout == nullptr)
-        throw VeskException(kNoLayout,
+        throw VeskException(LowLevelError::NoLayout,
             MessageText(
                 "No definition found for calibration data with version %1% and compatibility version %2%",
                 version, compatibilityVersion),
@@ -201,15 +195,15 @@ void CalibrationDataReader::BuildMatrices(Properties& xTarget) const
 CalibrationMatrix CalibrationDataReader::BuildBandMatrix(
     const std::vector<uint32_t>& xStarts, const std::vector<float>& xCoefficients) const
 {
-    if (xStarts.size() < kBandCount || xCoefficients.size() < kBandCount * kPixelsPerBand)
+    if (xStarts.size() < kSpectralBandCount || xCoefficients.size() < kSpectralBandCount * kPixelsPerBand)
         ThrowNotEnoughBytes(Here());
-    CalibrationMatrix matrix(kPixelCount, kBandCount);
+    CalibrationMatrix matrix(kSensorPixelCount, kSpectralBandCount);
     matrix.clear();
-    for (size_t band = 0; band < kBandCount; ++band) {
+    for (size_t band = 0; band < kSpectralBandCount; ++band) {
         const uint32_t start = xStarts[band];
         // A band starting behind this pixel would reach past the last sensor row.
         if (start > kMaxBandStart)
-            throw VeskException(kInvalidBandStart,
+            throw VeskException(LowLevelError::InvalidBandStart,
                 MessageText("Invalid start pixel %1% for band %2% in calibration data", start, band), Here());
         for (size_t k = 0; k < kPixelsPerBand; ++k)
             matrix(start + k, band) = static_cast<double>(xCoefficients[kPixelsPerBand * band + k]);
@@ -225,11 +219,11 @@ StraylightMatrix CalibrationDataReader::BuildStrayLightMatrix(Properties& xTarge
     const auto reduction = xTarget.GetValue<std::vector<int16_t>>("StrayLightReduction");
     if (reduction.size() < kStrayLightSize)
         ThrowNotEnoughBytes(Here());
-    StraylightMatrix matrix(kBandCount, kBandCount);
-    for (size_t i = 0; i < kBandCount; ++i)
-        for (size_t j = 0; j < kBandCount; ++j) {
+    StraylightMatrix matrix(kSpectralBandCount, kSpectralBandCount);
+    for (size_t i = 0; i < kSpectralBandCount; ++i)
+        for (size_t j = 0; j < kSpectralBandCount; ++j) {
             // The reduction is stored column by column.
-            const double element = scale * static_cast<double>(reduction[i + kBandCount * j]);
+            const double element = scale * static_cast<double>(reduction[i + kSpectralBandCount * j]);
             matrix(i, j) = i == j ? element + 1.0 : element;
         }
     return matrix;
@@ -239,9 +233,9 @@ bool CalibrationDataReader::IsWindowReferenceCorrupt(Properties& xTarget) const
 {
     const auto window = xTarget.GetValue<std::vector<float>>(kWindowReferenceKey);
     const auto emission = xTarget.GetValue<std::vector<float>>(kEmissionReferenceKey);
-    if (window.size() < kBandCount || emission.size() < kBandCount)
+    if (window.size() < kSpectralBandCount || emission.size() < kSpectralBandCount)
         return false;
-    for (size_t band = 0; band < kBandCount; ++band) {
+    for (size_t band = 0; band < kSpectralBandCount; ++band) {
         if (band < kUndefinedWindowBands) {
             if (!std::isnan(window[band]))
                 return false;
@@ -260,8 +254,8 @@ void CalibrationDataReader::FixCorruptWindowReference(Properties& xTarget) const
     if (!IsWindowReferenceCorrupt(xTarget))
         return;
     const auto emission = xTarget.GetValue<std::vector<float>>(kEmissionReferenceKey);
-    std::vector<float> window(kBandCount);
-    for (size_t band = 0; band < kBandCount; ++band)
+    std::vector<float> window(kSpectralBandCount);
+    for (size_t band = 0; band < kSpectralBandCount; ++band)
         window[band] = emission[band] / kRepairWindowReferenceRatios[band];
     xTarget.AddProperty<std::vector<float>>(kWindowReferenceKey, window, false);
     xTarget.AddProperty<bool>("ModifiedWindowReference", true, false);

@@ -1,5 +1,6 @@
 #include "DeviceDriver/Vesk/src/LowLevel/FlashReader.h"
 
+#include "DeviceDriver/Vesk/src/LowLevel/LowLevelError.h"
 #include "DeviceDriver/Vesk/src/LowLevel/MessageText.h"
 #include "DeviceDriver/Vesk/src/LowLevel/VeskProtocolChecksum.h"
 #include "DeviceDriver/Vesk/src/Utilities/VeskException.h"
@@ -29,16 +30,6 @@ constexpr uint32_t kMinUserDataSize = 8;
 constexpr uint32_t kDirectoryEntrySize = 4;
 constexpr uint32_t kFieldSize = 2;
 
-constexpr int32_t kFlashSizeError = 0x1081;
-constexpr int32_t kCalibrationSizeError = 0x1082;
-constexpr int32_t kDirectorySizeError = 0x1083;
-constexpr int32_t kDirectoryCrcError = 0x1084;
-constexpr int32_t kUserDataTooSmall = 0x1085;
-constexpr int32_t kEntryOutside = 0x1086;
-constexpr int32_t kBlockSizeError = 0x1087;
-constexpr int32_t kBlockCrcError = 0x1088;
-constexpr int32_t kNoSuchEntry = 0x1089;
-
 uint16_t ReadU16(const ByteVector& xBytes, uint32_t xOffset)
 {
     return BytesToValue<uint16_t>(xBytes, false, xOffset);
@@ -52,7 +43,7 @@ ByteVector Slice(const ByteVector& xBytes, uint32_t xOffset, uint32_t xSize)
 void CheckReadSize(uint32_t xExpected, size_t xActual)
 {
     if (xActual != xExpected)
-        throw VeskException(kFlashSizeError,
+        throw VeskException(LowLevelError::FlashSize,
             MessageText("Flash block size not right size. Expected: %1%; Actual: %2%", xExpected, xActual),
             Here());
 }
@@ -78,7 +69,7 @@ ByteVector FlashReader::GetPartialCalibrationDataBlock(uint32_t xSize) const
 {
     const uint32_t flashSize = GetFlashSize();
     if (xSize > flashSize)
-        throw VeskException(kFlashSizeError,
+        throw VeskException(LowLevelError::FlashSize,
             MessageText("Invalid calibration data - reported size bigger than flash size. (%1% > %2%)", xSize,
                 flashSize),
             Here());
@@ -96,9 +87,9 @@ uint32_t FlashReader::GetCalibrationDataSize() const
     const ByteVector header = GetPartialCalibrationDataBlock(kCalibrationHeaderSize);
     const auto length = BytesToValue<uint32_t>(header, false, kLengthOffset);
     if (length == kErasedFlash)
-        throw VeskException(kCalibrationSizeError, "Device contains no calibration data", Here());
+        throw VeskException(LowLevelError::CalibrationSize, "Device contains no calibration data", Here());
     if (length > kMaxCalibrationSize)
-        throw VeskException(kCalibrationSizeError,
+        throw VeskException(LowLevelError::CalibrationSize,
             MessageText("Invalid Calibration data - reported size bigger than flash size. (%1% > %2%)",
                 length, kMaxCalibrationSize),
             Here());
@@ -120,7 +111,7 @@ ByteVector FlashReader::GetPartialUserDataBlock(uint32_t xSize) const
     const uint32_t flashSize = GetFlashSize();
     if (uint64_t {start} + xSize > flashSize) {
         const uint32_t room = flashSize > start ? flashSize - start : 0;
-        throw VeskException(kFlashSizeError,
+        throw VeskException(LowLevelError::FlashSize,
             MessageText("Invalid User data - reported size bigger than flash size. (%1% > %2%)", xSize, room),
             Here());
     }
@@ -140,7 +131,7 @@ void FlashReader::InterpretUserDataBlock(const ByteVector& xUserData) const
     const auto size
         = static_cast<uint32_t>(std::min<size_t>(xUserData.size(), std::numeric_limits<uint32_t>::max()));
     if (size < kMinUserDataSize)
-        throw VeskException(kUserDataTooSmall,
+        throw VeskException(LowLevelError::UserDataTooSmall,
             MessageText("User data block is too small. Must be at least %1% bytes", kMinUserDataSize),
             Here());
 
@@ -148,25 +139,26 @@ void FlashReader::InterpretUserDataBlock(const ByteVector& xUserData) const
     // A directory that is no whole number of entries would take its last block offset from the CRC or
     // from the bytes behind it.
     if (kDirectoryOffset + directorySize + kFieldSize > size || directorySize % kDirectoryEntrySize != 0)
-        throw VeskException(kDirectorySizeError,
+        throw VeskException(LowLevelError::DirectorySize,
             MessageText("Wrong entry for directory size. User data size: %1%; Directory size: %2%", size,
                 directorySize),
             Here());
     if (!CheckCrc(Slice(xUserData, kDirectoryOffset, directorySize),
             ReadU16(xUserData, kDirectoryOffset + directorySize)))
-        throw VeskException(kDirectoryCrcError, "Wrong crc for user data directory", Here());
+        throw VeskException(LowLevelError::DirectoryCrc, "Wrong crc for user data directory", Here());
 
     for (uint32_t position = 0; position < directorySize; position += kDirectoryEntrySize) {
         const auto id = static_cast<FlashUserDataEntries>(ReadU16(xUserData, kDirectoryOffset + position));
         const uint32_t block = ReadU16(xUserData, kDirectoryOffset + position + kFieldSize);
         if (block + kFieldSize > size)
-            throw VeskException(kEntryOutside, "Directory entry points over end of user data", Here());
+            throw VeskException(
+                LowLevelError::EntryOutside, "Directory entry points over end of user data", Here());
         const uint32_t length = ReadU16(xUserData, block);
         if (block + length + 2 * kFieldSize > size)
-            throw VeskException(kBlockSizeError, "Wrong entry for user block size", Here());
+            throw VeskException(LowLevelError::BlockSize, "Wrong entry for user block size", Here());
         ByteVector payload = Slice(xUserData, block + kFieldSize, length);
         if (!CheckCrc(payload, ReadU16(xUserData, block + kFieldSize + length)))
-            throw VeskException(kBlockCrcError, "Wrong crc for user data block", Here());
+            throw VeskException(LowLevelError::BlockCrc, "Wrong crc for user data block", Here());
         mUserDataEntries[id] = std::move(payload);
     }
 }
@@ -182,8 +174,8 @@ ByteVector FlashReader::GetUserDataBlock(FlashUserDataEntries xId) const
     InterpretUserData();
     const auto entry = mUserDataEntries.find(xId);
     if (entry == mUserDataEntries.end())
-        throw VeskException(
-            kNoSuchEntry, MessageText("No user data entry for %1%", static_cast<unsigned>(xId)), Here());
+        throw VeskException(LowLevelError::NoSuchEntry,
+            MessageText("No user data entry for %1%", static_cast<unsigned>(xId)), Here());
     return entry->second;
 }
 

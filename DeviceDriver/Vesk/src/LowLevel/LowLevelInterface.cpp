@@ -1,6 +1,7 @@
 #include "DeviceDriver/Vesk/src/LowLevel/LowLevelInterface.h"
 
 #include "DeviceDriver/Vesk/src/LowLevel/CalibrationDataReader.h"
+#include "DeviceDriver/Vesk/src/LowLevel/LowLevelError.h"
 #include "DeviceDriver/Vesk/src/LowLevel/SupplierRepairSerials.h"
 #include "DeviceDriver/Vesk/src/Utilities/Configuration/LexicalConversion.h"
 #include "DeviceDriver/Vesk/src/Utilities/InterfaceLogger.h"
@@ -17,11 +18,6 @@ namespace Ostrel::DeviceDriver::Vesk::LowLevel {
 using Utilities::InterfaceLogger;
 
 namespace {
-const char* const kLogCategory = "Vesk.LowLevel.LowLevelInterface";
-
-constexpr int32_t kChipIdMismatch = 0x1201;
-constexpr int32_t kInvalidLedPattern = 0x1202;
-constexpr int32_t kNoSuchEntry = 0x1089;
 
 constexpr size_t kLedFields = 2;
 constexpr size_t kLedAdvancedMinFields = 4;
@@ -92,7 +88,7 @@ void LowLevelInterface::PrepareForMeasurement(const ByteVector& xCalibrationData
 
     if (GetValue<std::string>("ChipId") != GetChipIdString())
         throw VeskException(
-            kChipIdMismatch, "Chip id in calibration is not equal to the real chip id", Here());
+            LowLevelError::ChipIdMismatch, "Chip id in calibration is not equal to the real chip id", Here());
 
     AddProperty<std::string>("VersionString", mProtocol->GetVersionString(), true);
 
@@ -154,7 +150,7 @@ void LowLevelInterface::SetIndicatorLED(const std::string& xPattern)
 {
     const std::vector<std::string> fields = SplitFields(xPattern);
     if (fields.size() != kLedFields)
-        throw VeskException(kInvalidLedPattern,
+        throw VeskException(LowLevelError::InvalidLedPattern,
             "Invalid value for setting indicator LED. Must be \"TimeOnMS;TimeOffMS\"", Here());
     const auto timeOn = FieldValue<uint32_t>(fields[0]);
     const auto timeOff = FieldValue<uint32_t>(fields[1]);
@@ -165,7 +161,7 @@ void LowLevelInterface::SetIndicatorLEDAdvanced(const std::string& xPattern)
 {
     const std::vector<std::string> fields = SplitFields(xPattern);
     if (fields.size() < kLedAdvancedMinFields || fields.size() > kLedAdvancedMaxFields)
-        throw VeskException(kInvalidLedPattern,
+        throw VeskException(LowLevelError::InvalidLedPattern,
             "Invalid value for setting indicator LED advanced. Must be \"TimeOnMS;TimeOffMS;Ramp;Blinks\"",
             Here());
     uint32_t timeOn = 0;
@@ -191,7 +187,8 @@ void LowLevelInterface::SetIndicatorLEDAdvanced(const std::string& xPattern)
             fifth = FieldValue<uint32_t>(fields[i]);
             break;
         default:
-            throw VeskException(kInvalidLedPattern, "Invalid number of advanced LED arguments", Here());
+            throw VeskException(
+                LowLevelError::InvalidLedPattern, "Invalid number of advanced LED arguments", Here());
         }
     }
 
@@ -244,7 +241,7 @@ std::string LowLevelInterface::GetSupplier()
         const ByteVector entry = mFlashReader->GetUserDataBlock(FlashUserDataEntries::Supplier);
         return std::string(entry.begin(), entry.end());
     } catch (const VeskException& exception) {
-        if (exception.GetErrorNumber() != kNoSuchEntry)
+        if (exception.GetErrorNumber() != LowLevelError::NoSuchEntry)
             throw;
         uint32_t serial = 0;
         try {

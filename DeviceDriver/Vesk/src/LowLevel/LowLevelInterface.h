@@ -79,6 +79,8 @@ public:
     void StartEventThread(const DeviceEventCallback& xCallback);
 
 private:
+    static constexpr const char* kLogCategory = "Vesk.LowLevel.LowLevelInterface";
+
     struct EventThreadState;
     static std::shared_ptr<EventThreadState> MakeEventThreadState(
         const std::shared_ptr<VeskProtocol>& xProtocol);

@@ -1,5 +1,6 @@
 #include "DeviceDriver/Vesk/src/LowLevel/LowLevelInterface.h"
 
+#include "DeviceDriver/Vesk/src/LowLevel/LowLevelError.h"
 #include "DeviceDriver/Vesk/src/Utilities/InterfaceLogger.h"
 #include "DeviceDriver/Vesk/src/Utilities/VeskException.h"
 #include "Utilities/Tools/ReadWriteMutex.h"
@@ -17,8 +18,6 @@ using Ostrel::Utilities::Tools::WriteLock;
 using Utilities::InterfaceLogger;
 
 namespace {
-const char* const kLogCategory = "Vesk.LowLevel.LowLevelInterface";
-constexpr int32_t kUnknownEvent = 0x1044;
 // The simulated event that releases the event thread; the value marks it as ours.
 constexpr uint32_t kStopEventValue = 1;
 
@@ -94,7 +93,7 @@ void LowLevelInterface::EventLoop(EventThreadState& xState)
         } catch (const VeskException& exception) {
             // An event we do not know must not deafen us to the button, the sensor head and the loss of
             // the instrument: it is logged and the wait goes on. The abort, if any, has been done.
-            if (exception.GetErrorNumber() != kUnknownEvent)
+            if (exception.GetErrorNumber() != LowLevelError::UnknownValue)
                 throw;
             InterfaceLogger logger(kLogCategory);
             logger.Log(std::string("Device event ignored: ") + exception.what());

@@ -10,7 +10,7 @@ USBDevice_ptr USBDevice::Create(int32_t xVendorId, int32_t xProductId)
 }
 
 USBDevice::USBDevice()
-    : Loggable("Vesk.LowLevel.USBDevice")
+    : Loggable(kLogCategory)
 {
 }
 

@@ -18,11 +18,18 @@
 
 namespace Ostrel::DeviceDriver::Vesk::LowLevel {
 
+/// The instrument's ids on USB.
+inline constexpr int32_t kInstrumentVendorId = 0x0971;
+inline constexpr int32_t kInstrumentProductId = 0x2007;
+
 class USBDevice;
 using USBDevice_ptr = std::shared_ptr<USBDevice>;
 
 class USBDevice : public ::Ostrel::Utilities::Logging::Loggable {
 public:
+    /// The category of the transport's log lines.
+    static constexpr const char* kLogCategory = "Vesk.LowLevel.USBDevice";
+
     /// A new, closed transport for the instruments with these ids. Touches no hardware.
     static USBDevice_ptr Create(int32_t xVendorId, int32_t xProductId);
 

@@ -1,13 +1,9 @@
 #include "DeviceDriver/Vesk/src/LowLevel/USBNotification.h"
 
 #include "DeviceDriver/Vesk/src/LowLevel/MacOSX/USBNotification_MacOSX.h"
+#include "DeviceDriver/Vesk/src/LowLevel/USBDevice.h"
 
 namespace Ostrel::DeviceDriver::Vesk::LowLevel {
-
-namespace {
-constexpr int32_t kInstrumentVendorId = 0x0971;
-constexpr int32_t kInstrumentProductId = 0x2007;
-} // namespace
 
 USBNotification_ptr USBNotification::Create()
 {

@@ -1,5 +1,6 @@
 #include "DeviceDriver/Vesk/src/LowLevel/VeskProtocol.h"
 
+#include "DeviceDriver/Vesk/src/LowLevel/LowLevelError.h"
 #include "DeviceDriver/Vesk/src/LowLevel/MacOSX/USBDevice_MacOSX.h"
 #include "DeviceDriver/Vesk/src/LowLevel/MessageText.h"
 #include "DeviceDriver/Vesk/src/Utilities/VeskException.h"
@@ -17,8 +18,6 @@ using Ostrel::Utilities::Tools::ReadU32;
 using Ostrel::Utilities::Tools::WriteU32;
 
 namespace {
-constexpr int32_t kVendorId = 0x0971;
-constexpr int32_t kProductId = 0x2007;
 
 constexpr uint8_t kDataPipe = 1;
 constexpr uint8_t kEventPipe = 3;
@@ -39,7 +38,6 @@ enum Request : uint8_t {
     kSetIndicatorLEDAdvanced = 0x92,
 };
 
-constexpr size_t kRawSampleSize = 274;
 constexpr size_t kMeasurePayloadSize = 12;
 constexpr size_t kVersionStringSize = 64;
 constexpr size_t kFirmwareParameterSize = 24;
@@ -67,13 +65,10 @@ constexpr uint32_t kNoTimeout = 0xFFFFFFFF;
 
 // A scan arrives in chunks of 448 records, each chunk with its own time-outs.
 constexpr uint64_t kRecordsPerScanChunk = 448;
-constexpr size_t kScanChunkBytes = kRecordsPerScanChunk * kRawSampleSize;
+constexpr size_t kScanChunkBytes = kRecordsPerScanChunk * RawSampleDataType::kByteCount;
 
 // The most bytes one transfer can carry: the platform's transfer length is a signed 32-bit number.
 constexpr uint64_t kMaxTransferBytes = std::numeric_limits<int32_t>::max();
-
-constexpr int32_t kInconsistentRawData = 0x1042;
-constexpr int32_t kUnknownValue = 0x1044;
 
 uint32_t ReadField(const ByteVector& xBytes, size_t xOffset)
 {
@@ -99,8 +94,7 @@ uint32_t SaturatedTimeout(uint64_t xFactor, uint64_t xTime)
 // The records keep the received bytes unchanged, so the bytes are copied in one block.
 void CopyRecordBytes(std::vector<RawSampleDataType>& xRecords, size_t xOffset, const ByteVector& xBytes)
 {
-    static_assert(
-        sizeof(RawSampleDataType) == kRawSampleSize && std::is_trivially_copyable_v<RawSampleDataType>);
+    static_assert(std::is_trivially_copyable_v<RawSampleDataType>);
     if (!xBytes.empty())
         std::memcpy(
             reinterpret_cast<unsigned char*>(xRecords.data()) + xOffset, xBytes.data(), xBytes.size());
@@ -108,7 +102,7 @@ void CopyRecordBytes(std::vector<RawSampleDataType>& xRecords, size_t xOffset, c
 } // namespace
 
 VeskProtocol::VeskProtocol()
-    : VeskProtocol(USBDevice::Create(kVendorId, kProductId))
+    : VeskProtocol(USBDevice::Create(kInstrumentVendorId, kInstrumentProductId))
 {
 }
 
@@ -128,7 +122,7 @@ VeskProtocol::~VeskProtocol()
 
 int VeskProtocol::GetNumberOfDevices()
 {
-    return USBDevice_MacOSX::GetNumberOfDevices(kVendorId, kProductId);
+    return USBDevice_MacOSX::GetNumberOfDevices(kInstrumentVendorId, kInstrumentProductId);
 }
 
 void VeskProtocol::Open(int16_t xNumber)
@@ -140,6 +134,20 @@ void VeskProtocol::Send(uint8_t xRequest, ByteVector& xPayload)
 {
     std::lock_guard lock(mMutex);
     mDevice->DeviceIo(xRequest, 0, 0, kHostToDevice, xPayload);
+}
+
+void VeskProtocol::SendDataRequest(uint8_t xRequest, ByteVector& xPayload)
+{
+    try {
+        mDevice->DeviceIo(xRequest, 0, 0, kHostToDevice, xPayload);
+    } catch (const VeskException&) {
+        try {
+            mDevice->Abort(kDataPipe);
+        } catch (...) {
+            // The request's own failure is the one to report.
+        }
+        throw;
+    }
 }
 
 template <typename Decoder> auto VeskProtocol::Query(uint8_t xRequest, size_t xLength, Decoder xDecode)
@@ -160,7 +168,7 @@ ByteVector VeskProtocol::ReadFlash(uint32_t xAddress, uint32_t xLength)
     const USBTimeoutType timeouts {kFlashBaseTimeout, kFlashBaseTimeout + xLength / kFlashBytesPerMs};
     ByteVector data(xLength, 0);
     std::lock_guard lock(mMutex);
-    mDevice->DeviceIo(kReadFlash, 0, 0, kHostToDevice, payload);
+    SendDataRequest(kReadFlash, payload);
     mDevice->Read(kDataPipe, data, timeouts);
     return data;
 }
@@ -281,7 +289,7 @@ DeviceEventType VeskProtocol::WaitForDeviceEvent(bool xAbortFirst)
         event.Type = DeviceEventMessageType::SensorRotated;
         break;
     default:
-        throw VeskException(kUnknownValue, MessageText("Unknown event: 0x%X", code), Here());
+        throw VeskException(LowLevelError::UnknownValue, MessageText("Unknown event: 0x%X", code), Here());
     }
     return event;
 }
@@ -308,8 +316,8 @@ void VeskProtocol::GetDeviceStatus(SensorPositionType& xPosition, DeviceEventMes
             xPosition = SensorPositionType::Ambient;
             break;
         default:
-            throw VeskException(
-                kUnknownValue, MessageText("Unknown sensor position: %1%", unsigned {xReply[0]}), Here());
+            throw VeskException(LowLevelError::UnknownValue,
+                MessageText("Unknown sensor position: %1%", unsigned {xReply[0]}), Here());
         }
         switch (xReply[1]) {
         case 0:
@@ -348,9 +356,9 @@ uint64_t VeskProtocol::RecordTime(uint32_t xIntegrationTicks) const
 
 RawSamples_ptr VeskProtocol::MeasureSingle(const ByteVector& xPayload, const MeasureSettingsType& xSettings)
 {
-    const uint64_t expected = uint64_t {xSettings.MeasureCount} * kRawSampleSize;
+    const uint64_t expected = uint64_t {xSettings.MeasureCount} * RawSampleDataType::kByteCount;
     if (expected > kMaxTransferBytes)
-        throw VeskException(kInconsistentRawData,
+        throw VeskException(LowLevelError::InconsistentRawData,
             MessageText("Too many records for one transfer (%1%)", xSettings.MeasureCount), Here());
     const uint64_t t = RecordTime(xSettings.IntegrationTicks);
     const USBTimeoutType timeouts {SaturatedTimeout(1, t), SaturatedTimeout(xSettings.MeasureCount, t)};
@@ -359,10 +367,10 @@ RawSamples_ptr VeskProtocol::MeasureSingle(const ByteVector& xPayload, const Mea
     ByteVector reply(expected, 0);
     ByteVector payload = xPayload;
     std::lock_guard lock(mMutex);
-    mDevice->DeviceIo(kMeasure, 0, 0, kHostToDevice, payload);
+    SendDataRequest(kMeasure, payload);
     mDevice->Read(kDataPipe, reply, timeouts);
     if (reply.size() != expected)
-        throw VeskException(kInconsistentRawData,
+        throw VeskException(LowLevelError::InconsistentRawData,
             MessageText("Inconsistent raw data length (0x%X, 0x%X)", expected, reply.size()), Here());
     CopyRecordBytes(*samples, 0, reply);
     return samples;
@@ -377,18 +385,18 @@ RawSamples_ptr VeskProtocol::MeasureScan(const ByteVector& xPayload, const Measu
     ByteVector payload = xPayload;
     {
         std::lock_guard lock(mMutex);
-        mDevice->DeviceIo(kMeasure, 0, 0, kHostToDevice, payload);
+        SendDataRequest(kMeasure, payload);
         mDevice->ReadUnknownSize(kDataPipe, chunks, kScanChunkBytes, timeouts);
     }
 
     size_t total = 0;
     for (const auto& chunk : chunks)
         total += chunk.size();
-    if (total % kRawSampleSize != 0)
-        throw VeskException(
-            kInconsistentRawData, MessageText("Inconsistent raw data length (0x%X)", total), Here());
+    if (total % RawSampleDataType::kByteCount != 0)
+        throw VeskException(LowLevelError::InconsistentRawData,
+            MessageText("Inconsistent raw data length (0x%X)", total), Here());
 
-    auto samples = std::make_shared<std::vector<RawSampleDataType>>(total / kRawSampleSize);
+    auto samples = std::make_shared<std::vector<RawSampleDataType>>(total / RawSampleDataType::kByteCount);
     size_t offset = 0;
     for (const auto& chunk : chunks) {
         CopyRecordBytes(*samples, offset, chunk);

@@ -1,5 +1,6 @@
 #include "DeviceDriver/Vesk/src/LowLevel/VeskProtocolChecksum.h"
 
+#include "DeviceDriver/Vesk/src/LowLevel/LowLevelError.h"
 #include "DeviceDriver/Vesk/src/Utilities/VeskException.h"
 #include "Utilities/Exceptions/Location.h"
 
@@ -9,7 +10,6 @@ namespace Ostrel::DeviceDriver::Vesk::LowLevel {
 
 namespace {
 constexpr size_t kChipIdSize = 8;
-constexpr int32_t kChipIdError = 0x1203;
 
 // Dallas/Maxim 1-Wire CRC-8 (x^8 + x^5 + x^4 + 1), least significant bit first, run as one division of
 // the id read as a little-endian number: the remainder is zero exactly when byte 7 is the CRC of the rest.
@@ -28,9 +28,9 @@ ChipID::ChipID(const ByteVector& xBytes)
 void ChipID::CheckSizeAndContent() const
 {
     if (mBytes.size() != kChipIdSize)
-        throw VeskException(kChipIdError, "Invalid chip id checksum size", Here());
+        throw VeskException(LowLevelError::InvalidChipId, "Invalid chip id checksum size", Here());
     if (std::accumulate(mBytes.begin(), mBytes.end(), 0u) == 0)
-        throw VeskException(kChipIdError, "Invalid chip id", Here());
+        throw VeskException(LowLevelError::InvalidChipId, "Invalid chip id", Here());
 }
 
 bool ChipID::IsValid() const

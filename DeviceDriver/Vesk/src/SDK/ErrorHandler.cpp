@@ -20,8 +20,6 @@ constexpr const char* kLastErrorKey = "LastError";
 constexpr const char* kLastErrorTextKey = "LastErrorText";
 constexpr const char* kLastErrorNumberKey = "LastErrorNumber";
 constexpr int32_t kNoError = 0;
-// Every exception that carries no internal number.
-constexpr int32_t kNumberOfForeignException = -1;
 
 std::string DecimalText(int32_t xValue)
 {
@@ -159,19 +157,19 @@ ZENTA_ResultType ErrorHandler::OnVeskException(
 ZENTA_ResultType ErrorHandler::OnStdException(const std::string& xFunctionName, const std::string& xWhat)
 {
     try {
-        return Catch(xFunctionName, kNumberOfForeignException,
+        return Catch(xFunctionName, kForeignExceptionNumber,
             "Unknown exception in " + xFunctionName + ":\n" + xWhat, xWhat);
     } catch (...) {
-        return TranslateErrorNumber(kNumberOfForeignException);
+        return TranslateErrorNumber(kForeignExceptionNumber);
     }
 }
 
 ZENTA_ResultType ErrorHandler::OnUnknownException(const std::string& xFunctionName)
 {
     try {
-        return Catch(xFunctionName, kNumberOfForeignException, "Unknown exception in " + xFunctionName, "");
+        return Catch(xFunctionName, kForeignExceptionNumber, "Unknown exception in " + xFunctionName, "");
     } catch (...) {
-        return TranslateErrorNumber(kNumberOfForeignException);
+        return TranslateErrorNumber(kForeignExceptionNumber);
     }
 }
 
@@ -242,9 +240,9 @@ void ErrorHandler::FireHandlers()
 
 ZENTA_ResultType ErrorHandler::TranslateErrorNumber(int32_t xNumber) noexcept
 {
-    const auto entry = std::lower_bound(kResultCodeTable.begin(), kResultCodeTable.end(), xNumber,
+    const auto entry = std::lower_bound(smResultCodeTable.begin(), smResultCodeTable.end(), xNumber,
         [](const ResultCodeEntryType& xEntry, int32_t xKey) { return xEntry.first < xKey; });
-    if (entry == kResultCodeTable.end() || entry->first != xNumber)
+    if (entry == smResultCodeTable.end() || entry->first != xNumber)
         return ZENTA_UNKNOWN_ERROR;
     return entry->second;
 }

@@ -30,6 +30,9 @@ namespace Ostrel::DeviceDriver::Vesk::SDK {
 
 class ErrorHandler {
 public:
+    /// The internal number recorded for every exception that carries none; it has no public code.
+    static constexpr int32_t kForeignExceptionNumber = -1;
+
     /// The one error state, created on first use (once, whatever the number of threads asking).
     /// Creating it publishes "LastError" = "0", "LastErrorText" = "" and "LastErrorNumber" = "0".
     static std::shared_ptr<ErrorHandler> Instance();

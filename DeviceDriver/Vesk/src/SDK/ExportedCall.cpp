@@ -2,11 +2,6 @@
 
 namespace Ostrel::DeviceDriver::Vesk::SDK {
 
-namespace {
-// Every exception that carries no internal number.
-constexpr int32_t kNumberOfForeignException = -1;
-} // namespace
-
 void ExportedCall::Trace(const TracedArgument& xArgument) noexcept
 {
     if (!mLogger || !xArgument.parameter)
@@ -32,7 +27,7 @@ ZENTA_ResultType ExportedCall::OnStdException(const std::exception& xException) 
     try {
         return ErrorHandler::Instance()->OnStdException(mFunctionName, xException.what());
     } catch (...) {
-        return ErrorHandler::TranslateErrorNumber(kNumberOfForeignException);
+        return ErrorHandler::TranslateErrorNumber(ErrorHandler::kForeignExceptionNumber);
     }
 }
 
@@ -41,7 +36,7 @@ ZENTA_ResultType ExportedCall::OnUnknownException() noexcept
     try {
         return ErrorHandler::Instance()->OnUnknownException(mFunctionName);
     } catch (...) {
-        return ErrorHandler::TranslateErrorNumber(kNumberOfForeignException);
+        return ErrorHandler::TranslateErrorNumber(ErrorHandler::kForeignExceptionNumber);
     }
 }
 

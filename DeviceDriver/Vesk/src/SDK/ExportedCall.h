@@ -5,7 +5,7 @@
 //
 //     ZENTA_ResultType ZENTA_GetSpectrum(float* xSpectrum, int32_t xIndex)
 //     {
-//         return ExportedCall("ZENTA_GetSpectrum", Out("xSpectrum", xSpectrum, kBandCount),
+//         return ExportedCall("ZENTA_GetSpectrum", Out("xSpectrum", xSpectrum, kSpectrumCount),
 //             In("xIndex", xIndex))
 //             .Run([&] { return ...->GetSpectrum(xSpectrum, xIndex); });
 //     }

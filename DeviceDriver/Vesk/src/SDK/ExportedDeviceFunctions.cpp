@@ -4,6 +4,7 @@
 #include "DeviceDriver/Vesk/src/SDK/OptionRouting.h"
 #include "DeviceDriver/Vesk/src/SDK/VeskDevice.h"
 #include "DeviceDriver/Vesk/src/SDK/VeskDeviceManager.h"
+#include "DeviceDriver/Vesk/src/Utilities/VeskTypes.h"
 #include "zenta/Zenta.h"
 
 using Ostrel::DeviceDriver::Vesk::SDK::ExportedCall;
@@ -16,7 +17,7 @@ using Ostrel::DeviceDriver::Vesk::SDK::VeskDeviceManager;
 
 namespace {
 
-constexpr uint32_t kSpectrumCount = 36;
+constexpr uint32_t kSpectrumCount = Ostrel::DeviceDriver::Vesk::kSpectralBandCount;
 constexpr uint32_t kTristimulusCount = 3;
 constexpr uint32_t kDensitiesCount = 4;
 constexpr uint32_t kOneValue = 1;

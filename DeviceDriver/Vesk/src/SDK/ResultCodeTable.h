@@ -17,7 +17,7 @@ using ResultCodeEntryType = std::pair<int32_t, ZENTA_ResultType>;
 // clang-format off
 /// Every internal number that has a public code, in ascending order, each once. A number missing
 /// here reports ZENTA_UNKNOWN_ERROR.
-inline constexpr auto kResultCodeTable = std::to_array<ResultCodeEntryType>({
+inline constexpr auto smResultCodeTable = std::to_array<ResultCodeEntryType>({
     {0, ZENTA_NO_ERROR},
     // USB transport
     {0x1001, ZENTA_NOT_CONNECTED},
@@ -85,7 +85,7 @@ inline constexpr auto kResultCodeTable = std::to_array<ResultCodeEntryType>({
 });
 // clang-format on
 
-static_assert(std::is_sorted(kResultCodeTable.begin(), kResultCodeTable.end(),
+static_assert(std::is_sorted(smResultCodeTable.begin(), smResultCodeTable.end(),
                   [](const ResultCodeEntryType& xLeft, const ResultCodeEntryType& xRight) {
                       return xLeft.first <= xRight.first;
                   }),

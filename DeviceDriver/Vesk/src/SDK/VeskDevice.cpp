@@ -4,7 +4,6 @@
 #include "DeviceDriver/Vesk/src/SDK/GlobalOptions.h"
 
 #include <array>
-#include <cstring>
 #include <string_view>
 #include <utility>
 
@@ -18,8 +17,6 @@
 namespace Ostrel::DeviceDriver::Vesk::SDK {
 
 namespace {
-
-using Utilities::Configuration::Properties;
 
 constexpr const char* kMeasurementModeKey = "MeasurementMode";
 constexpr const char* kAvailableModesKey = "AvailableMeasurementModes";

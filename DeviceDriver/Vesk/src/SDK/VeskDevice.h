@@ -42,7 +42,7 @@ public:
     };
 
     /// Makes the handler of one mode (the two reflectance modes ask once between them) as a child of
-    /// the given property set. A failure leaves that mode without a handler.
+    /// the given property set. A failure or an empty pointer leaves that mode without a handler.
     using HandlerFactory = std::function<HighLevel::MeasurementHandler_ptr(
         MeasureMode xMode, const LowLevelInterface_ptr& xLowLevel, Properties* xParent)>;
     /// The handlers of the measurement engine.

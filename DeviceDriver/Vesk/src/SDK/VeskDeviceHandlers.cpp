@@ -4,8 +4,6 @@
 
 #include "DeviceDriver/Vesk/src/HighLevel/NonReflectanceMeasurementHandler.h"
 #include "DeviceDriver/Vesk/src/HighLevel/ReflectanceMeasurementHandler.h"
-#include "DeviceDriver/Vesk/src/SDK/DeviceError.h"
-#include "DeviceDriver/Vesk/src/Utilities/VeskException.h"
 
 namespace Ostrel::DeviceDriver::Vesk::SDK {
 
@@ -27,8 +25,8 @@ VeskDevice::HandlerFactory VeskDevice::MeasurementEngineHandlers()
         case MeasurementModeUndefined:
             break;
         }
-        throw VeskException(DeviceError::UnknownMeasureMode,
-            "Unknown measurement mode: " + std::to_string(static_cast<int32_t>(xMode)), Here());
+        // The undefined mode measures nothing.
+        return nullptr;
     };
 }
 

@@ -5,6 +5,7 @@
 #include "DeviceDriver/Vesk/src/LowLevel/LowLevelInterface.h"
 #include "DeviceDriver/Vesk/src/LowLevel/VeskProtocol.h"
 #include "DeviceDriver/Vesk/src/SDK/DeviceError.h"
+#include "DeviceDriver/Vesk/src/SDK/GlobalOptions.h"
 #include "DeviceDriver/Vesk/src/Utilities/InterfaceLogger.h"
 #include "DeviceDriver/Vesk/src/Utilities/VeskException.h"
 
@@ -116,17 +117,14 @@ int32_t VeskDeviceManager::Destroy()
 
 void VeskDeviceManager::InitGlobalProperties()
 {
-    const std::shared_ptr<Properties> global = Properties::GetGlobalProperties();
-    if (!global)
-        throw VeskException(
-            Utilities::Configuration::PropertyError::NotFound, "The global options are gone", Here());
+    Properties& global = GlobalOptions();
     for (const GlobalDefaultType& entry : kGlobalDefaults)
-        global->AddProperty<std::string>(entry.key, entry.value, entry.readOnly);
-    global->AddDynamicProperty<std::string>(
+        global.AddProperty<std::string>(entry.key, entry.value, entry.readOnly);
+    global.AddDynamicProperty<std::string>(
         "UsbConnections", &VeskDeviceManager::GetUsbConnections, {}, false);
-    global->AddDynamicProperty<std::string>("PropertiesDump", &VeskDevice::GetPropertiesDump, {}, false);
+    global.AddDynamicProperty<std::string>("PropertiesDump", &VeskDevice::GetPropertiesDump, {}, false);
     Utilities::InterfaceLogger(kManagerCategory)
-        .Log(std::string(kVersionKey) + ": " + global->GetValue<std::string>(kVersionKey));
+        .Log(std::string(kVersionKey) + ": " + global.GetValue<std::string>(kVersionKey));
 }
 
 VeskDeviceManager::VeskDeviceManager()
@@ -162,15 +160,17 @@ ZENTA_ResultType VeskDeviceManager::Connect(bool xPassFailuresOn)
         mProperties.reset();
         auto lowLevel = std::make_shared<LowLevel::LowLevelInterface>(kFirstDevice);
         auto device = std::make_shared<VeskDevice>(lowLevel);
+        auto connection = std::make_shared<ConnectionType>();
         {
             std::lock_guard lock(mEventMutex);
             mActiveDevice = device;
+            mConnection = connection;
         }
         mDisconnected = false;
         mProperties = std::make_shared<Properties>(&lowLevel->GetProperties(), kManagerSetName);
         mProperties->AddDynamicProperty<std::string>(
             kResetKey, {}, [this](const std::string& xValue) { Reset(xValue); }, true);
-        lowLevel->StartEventThread(EventReceiver());
+        lowLevel->StartEventThread(EventReceiver(connection));
         return ZENTA_NO_ERROR;
     } catch (const VeskException&) {
         ReleaseDevice();
@@ -197,9 +197,20 @@ void VeskDeviceManager::Reset(const std::string& xValue)
 void VeskDeviceManager::ReleaseDevice() noexcept
 {
     std::shared_ptr<VeskDevice> released;
+    std::shared_ptr<ConnectionType> connection;
+    std::shared_ptr<MessageQueue> queue;
     {
         std::lock_guard lock(mEventMutex);
         released = std::move(mActiveDevice);
+        connection = std::move(mConnection);
+        queue = mMessageQueue;
+    }
+    // An event of this device that waits for room behind a slow handler gives up: otherwise the event
+    // thread could not be joined, and the device, left to that thread, would stay open.
+    if (connection) {
+        connection->released = true;
+        if (queue)
+            queue->WakeProducers();
     }
     // Destroyed here, outside the lock: its low-level interface joins the event thread, which may be
     // waiting for the lock meanwhile.
@@ -254,6 +265,12 @@ ZENTA_ResultType VeskDeviceManager::RemoveDeviceMessageHandler(ZENTA_DeviceMessa
 
 void VeskDeviceManager::OnDeviceEvent(const std::string& xText, uint32_t /*xValue*/, uint32_t xCode)
 {
+    DeliverEvent(xText, xCode, nullptr);
+}
+
+void VeskDeviceManager::DeliverEvent(
+    const std::string& xText, uint32_t xCode, const ConnectionType* xConnection)
+{
     try {
         ZENTA_DeviceMessage message = ZENTA_MSG_DEVICE_ATTACHED;
         std::shared_ptr<MessageQueue> queue;
@@ -288,9 +305,10 @@ void VeskDeviceManager::OnDeviceEvent(const std::string& xText, uint32_t /*xValu
                 queue = mMessageQueue;
         }
         // Waits for room while 50 messages wait; a stop of the message thread closes the queue and so
-        // ends the wait.
+        // ends the wait, and so does dropping the device whose event this is.
         if (queue)
-            queue->PushBack({static_cast<int32_t>(message), xText});
+            queue->PushBack({static_cast<int32_t>(message), xText},
+                [xConnection] { return xConnection != nullptr && xConnection->released; });
         if (const ZENTA_DeviceMessageHandler handler = mRegisteredHandler.Get()) {
             try {
                 handler(message, xText.c_str());
@@ -334,19 +352,21 @@ void VeskDeviceManager::StopMessageThreadLocked()
     if (!mMessageThread)
         return;
     mStopping = true;
-    mNotifier->SetCallback({});
     std::shared_ptr<MessageQueue> queue;
     {
         std::lock_guard lock(mEventMutex);
         queue = std::move(mMessageQueue);
     }
+    // A push that waits for room gives up before the notifier is stopped, which joins its thread: the
+    // notifier may be the one waiting, and the message thread, stopping, frees no room. Nothing pushed
+    // from here on would be delivered anyway. The last one to let the queue go destroys it.
+    queue->Close();
+    mNotifier->SetCallback({});
     // Messages still waiting are dropped, never delivered.
     queue->ClearAndPush({kStopCode, kStopText});
     std::this_thread::yield();
     mMessageThread->join();
     mMessageThread.reset();
-    // A push that still waits for room gives up; the last one to let the queue go destroys it.
-    queue->Close();
 }
 
 void VeskDeviceManager::MessageThread(const std::shared_ptr<MessageQueue>& xQueue) noexcept
@@ -377,11 +397,15 @@ void VeskDeviceManager::MessageLoop(MessageQueue& xQueue)
     }
 }
 
-LowLevel::USBNotification::CallbackType VeskDeviceManager::EventReceiver()
+LowLevel::USBNotification::CallbackType VeskDeviceManager::EventReceiver(
+    std::shared_ptr<ConnectionType> xConnection)
 {
-    return [this](const std::string& xText, uint32_t xValue, uint32_t xCode) {
-        OnDeviceEvent(xText, xValue, xCode);
-    };
+    if (!xConnection)
+        return [this](const std::string& xText, uint32_t xValue, uint32_t xCode) {
+            OnDeviceEvent(xText, xValue, xCode);
+        };
+    return [this, connection = std::move(xConnection)](const std::string& xText, uint32_t /*xValue*/,
+               uint32_t xCode) { DeliverEvent(xText, xCode, connection.get()); };
 }
 
 } // namespace Ostrel::DeviceDriver::Vesk::SDK

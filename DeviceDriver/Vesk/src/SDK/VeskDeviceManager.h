@@ -92,6 +92,11 @@ private:
         }
     };
     using AddedHandlers = std::map<ZENTA_DeviceMessageHandlerEx, void*, ByAddress>;
+    // The event path of one connection. Marked released when its device is dropped, so that an event of
+    // its thread that waits for room in the queue gives up and the thread can be joined.
+    struct ConnectionType {
+        std::atomic<bool> released {false};
+    };
 
     void StartMessageThread();
     void StopMessageThread();
@@ -99,9 +104,12 @@ private:
     void StopMessageThreadLocked();
     void MessageThread(const std::shared_ptr<MessageQueue>& xQueue) noexcept;
     void MessageLoop(MessageQueue& xQueue);
-    /// Takes the device away from the event path, then destroys it here (unless a caller holds it).
+    /// Takes the device away from the event path, releases a push of its event thread that waits for
+    /// room, then destroys the device here (unless a caller holds it).
     void ReleaseDevice() noexcept;
-    LowLevel::USBNotification::CallbackType EventReceiver();
+    /// OnDeviceEvent, for the event thread of xConnection (none for the attach notifier).
+    void DeliverEvent(const std::string& xText, uint32_t xCode, const ConnectionType* xConnection);
+    LowLevel::USBNotification::CallbackType EventReceiver(std::shared_ptr<ConnectionType> xConnection = {});
 
     LowLevel::USBNotification_ptr mNotifier;
     AddedHandlers mAddedHandlers;
@@ -113,6 +121,7 @@ private:
     ::Ostrel::Utilities::Tools::GuardedValue<ZENTA_DeviceMessageHandler> mRegisteredHandler {nullptr};
     std::shared_ptr<Utilities::Configuration::Properties> mProperties;
     std::shared_ptr<VeskDevice> mActiveDevice;
+    std::shared_ptr<ConnectionType> mConnection;
     std::atomic<bool> mDisconnected {false};
     // Between the event path's use of the active device and of the queue and their release; held
     // only for a pointer's copy or a flag, never around a call into other code.

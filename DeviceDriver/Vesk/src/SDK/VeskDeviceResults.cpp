@@ -11,6 +11,7 @@
 #include "DeviceDriver/Vesk/src/SDK/DeviceError.h"
 #include "DeviceDriver/Vesk/src/SDK/SDKError.h"
 #include "DeviceDriver/Vesk/src/Utilities/VeskException.h"
+#include "DeviceDriver/Vesk/src/Utilities/VeskTypes.h"
 #include "Varlum/DensityService.h"
 #include "Varlum/HvColorVector.h"
 #include "Varlum/VarlumService.h"
@@ -19,9 +20,6 @@ namespace Ostrel::DeviceDriver::Vesk::SDK {
 
 namespace {
 
-using Utilities::Configuration::Properties;
-
-constexpr std::size_t kBandCount = 36;
 constexpr int16_t kTristimulusCount = 3;
 
 constexpr const char* kWhiteBaseKey = "Colorimetric.WhiteBase";
@@ -95,7 +93,7 @@ Varlum::HvMeasureConditions VeskDevice::GetMeasureConditions()
 ZENTA_ResultType VeskDevice::GetSpectrum(float* xSpectrum, int32_t xIndex) const
 {
     const std::vector<float> values = CheckedResult(xSpectrum, "xSpectrum", xIndex).GetValues();
-    std::copy_n(values.begin(), kBandCount, xSpectrum);
+    std::copy_n(values.begin(), kSpectralBandCount, xSpectrum);
     return ZENTA_NO_ERROR;
 }
 
@@ -141,7 +139,7 @@ ZENTA_ResultType VeskDevice::SetSubstrate(const float* xSpectrum)
     if (xSpectrum == nullptr)
         throw VeskException(SDKError::InvalidArgument, "xSpectrum must not be null", Here());
     Varlum::DensityService::SetPaperWhite(
-        Varlum::HvSpectrum(std::vector<float>(xSpectrum, xSpectrum + kBandCount)));
+        Varlum::HvSpectrum(std::vector<float>(xSpectrum, xSpectrum + kSpectralBandCount)));
     smSubstrateSet = true;
     return ZENTA_NO_ERROR;
 }

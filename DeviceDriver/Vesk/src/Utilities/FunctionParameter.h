@@ -1,20 +1,16 @@
-#pragma once
 // One argument (or the result) of a traced C call, turned into text for the call trace. A parameter
 // points at the traced variable and reads it each time its text is made, so the trace of an output
 // shows what the call left in it. The variable must outlive the parameter. A parameter belongs to the
 // one call and thread that traces it.
+#pragma once
 
-// First, before anything opens namespace Vesk::Utilities: the exception header names
-// Ostrel::Utilities relative to namespace Vesk.
-#include "DeviceDriver/Vesk/src/Utilities/VeskException.h"
+#include "zenta/VeskPrivate.h"
+#include "zenta/Zenta.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <type_traits>
-
-#include "zenta/VeskPrivate.h"
-#include "zenta/Zenta.h"
 
 namespace Ostrel::DeviceDriver::Vesk::Utilities {
 

@@ -1,4 +1,3 @@
-#pragma once
 // Traces calls of the exported C functions, and logs finished texts for components that have no
 // logger of their own. Every line goes out at level 2 under the logger's category:
 //   Enter function "NAME"                                      on construction with a name
@@ -11,14 +10,15 @@
 //
 // A logger is a local object of one call on one thread; it is neither copied nor shared. Several
 // threads may trace at once, each with its own loggers.
+#pragma once
+
+#include "DeviceDriver/Vesk/src/Utilities/FunctionParameter.h"
+#include "Utilities/Logging/Loggable.h"
 
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
-
-#include "DeviceDriver/Vesk/src/Utilities/FunctionParameter.h"
-#include "Utilities/Logging/Loggable.h"
 
 namespace Ostrel::DeviceDriver::Vesk::Utilities {
 

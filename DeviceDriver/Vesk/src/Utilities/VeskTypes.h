@@ -1,8 +1,8 @@
-#pragma once
 // The value types that travel between the instrument, the property store and the measurement
 // engine: transfer payloads, raw sensor records, the measure request, pixel and band vectors and
 // the calibration matrices. Plain values: a thread may use any object it owns; sharing one object
 // between threads needs the owner's own lock.
+#pragma once
 
 #include <array>
 #include <cstddef>

@@ -18,7 +18,6 @@ namespace {
 
 using Testing::BandArray;
 using Testing::ExpectVeskError;
-using Testing::MakeRecord;
 using Testing::MakeSamples;
 using Testing::SensorModel;
 
@@ -66,6 +65,7 @@ protected:
     RawSamples_ptr Records(const BandArray& xReflectance, const std::vector<uint16_t>& xTemperatures) const
     {
         std::vector<RawSampleDataType> records;
+        records.reserve(xTemperatures.size());
         for (uint16_t temperature : xTemperatures)
             records.push_back(
                 model.Record(Reflected(xReflectance, temperature), model.DarkLevels(), temperature));

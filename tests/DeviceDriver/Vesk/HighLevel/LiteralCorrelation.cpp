@@ -1,4 +1,4 @@
-#include "LiteralCorrelation.h"
+#include "tests/DeviceDriver/Vesk/HighLevel/LiteralCorrelation.h"
 
 #include <algorithm>
 #include <cmath>
@@ -148,7 +148,7 @@ Strip CorrelateStripWithRef(const Strip& xStrip, const Strip& xReference, double
     Strip merged = xStrip;
     Merge(merged, xThreshold);
     const double c2 = AlignStrip(merged, xReference, xWeight);
-    const Strip result = c1 > c2 ? merged : plain;
+    Strip result = c1 > c2 ? merged : plain;
     if (result.size() != xReference.size())
         throw std::runtime_error("size");
     if (!CheckSegmentation(result, xReference, xReference.size()))

@@ -1,6 +1,6 @@
 #include "DeviceDriver/Vesk/src/HighLevel/MeasurementHandler.h"
 
-#include "HandlerTesting.h"
+#include "tests/DeviceDriver/Vesk/HighLevel/HandlerTesting.h"
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -256,7 +256,7 @@ TEST_F(MeasurementHandlerTest, AverageIsThePerBandMeanWithDefaultConditions)
     conditions.SetMeasureCondition("Colorimetric.Illumination", "D65");
     std::vector<float> first(36), second(36);
     for (int band = 0; band < 36; ++band) {
-        first[band] = 0.01f * band;
+        first[band] = 0.01f * static_cast<float>(band);
         second[band] = 0.5f;
     }
 

@@ -1,10 +1,11 @@
 #include "DeviceDriver/Vesk/src/HighLevel/NonReflectanceMeasurementHandler.h"
 
-#include "HandlerBench.h"
-#include "HandlerTesting.h"
+#include "tests/DeviceDriver/Vesk/HighLevel/HandlerBench.h"
+#include "tests/DeviceDriver/Vesk/HighLevel/HandlerTesting.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <optional>
 #include <string>
@@ -272,7 +273,7 @@ TEST_F(NonReflectanceHandlerTest, RobotCalibrationFindsItsTimeFirstAndCalibrates
     Handler().Calibrate();
     const auto requests = TakeRequests();
     ASSERT_EQ(requests.size(), 2u); // one record at the found time, then the dark-pixel level
-    EXPECT_EQ(requests[0].IntegrationTicks, static_cast<uint32_t>(found * 10 + 0.5));
+    EXPECT_EQ(requests[0].IntegrationTicks, static_cast<uint32_t>(std::lround(found * 10)));
     const std::vector<HvSpectrum> spectra = Handler().DoMeasurement(false);
     // The robot's dark model is the record at that time, light included: nothing is left over.
     ASSERT_EQ(spectra.size(), 1u);

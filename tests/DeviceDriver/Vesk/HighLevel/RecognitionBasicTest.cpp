@@ -1,7 +1,7 @@
 #include "DeviceDriver/Vesk/src/HighLevel/RecognitionBasic.h"
 
-#include "ScanStrip.h"
 #include "Varlum/VarlumService.h"
+#include "tests/DeviceDriver/Vesk/HighLevel/ScanStrip.h"
 
 #include <gtest/gtest.h>
 

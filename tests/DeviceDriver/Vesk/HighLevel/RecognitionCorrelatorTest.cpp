@@ -2,9 +2,9 @@
 
 #include "DeviceDriver/Vesk/src/HighLevel/RecognitionBasic.h"
 #include "DeviceDriver/Vesk/src/Utilities/VeskException.h"
-#include "LiteralCorrelation.h"
-#include "ScanStrip.h"
 #include "Varlum/VarlumService.h"
+#include "tests/DeviceDriver/Vesk/HighLevel/LiteralCorrelation.h"
+#include "tests/DeviceDriver/Vesk/HighLevel/ScanStrip.h"
 
 #include <gtest/gtest.h>
 

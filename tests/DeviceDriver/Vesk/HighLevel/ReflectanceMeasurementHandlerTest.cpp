@@ -1,7 +1,7 @@
 #include "DeviceDriver/Vesk/src/HighLevel/ReflectanceMeasurementHandler.h"
 
-#include "HandlerBench.h"
-#include "HandlerTesting.h"
+#include "tests/DeviceDriver/Vesk/HighLevel/HandlerBench.h"
+#include "tests/DeviceDriver/Vesk/HighLevel/HandlerTesting.h"
 
 #include <gtest/gtest.h>
 

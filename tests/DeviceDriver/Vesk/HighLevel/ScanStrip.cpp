@@ -1,4 +1,4 @@
-#include "ScanStrip.h"
+#include "tests/DeviceDriver/Vesk/HighLevel/ScanStrip.h"
 
 #include <algorithm>
 #include <cmath>
@@ -55,6 +55,7 @@ HvSpectrum ChartPatch(int32_t xIndex)
 std::vector<HvSpectrum> Chart(int32_t xCount)
 {
     std::vector<HvSpectrum> chart;
+    chart.reserve(static_cast<size_t>(std::max(xCount, 0)));
     for (int32_t i = 0; i < xCount; ++i)
         chart.push_back(ChartPatch(i));
     return chart;

@@ -99,7 +99,8 @@ public:
     }
     CalibrationBlock& SetBytes(const std::string& xField, const ByteVector& xBytes)
     {
-        std::copy(xBytes.begin(), xBytes.end(), mBytes.begin() + At(xField, 0, xBytes.size()));
+        std::copy(xBytes.begin(), xBytes.end(),
+            mBytes.begin() + static_cast<std::ptrdiff_t>(At(xField, 0, xBytes.size())));
         return *this;
     }
 

@@ -237,6 +237,23 @@ void UmockdevConnector::Impl::Show(const Instrument_ptr& xInstrument)
     record += "A: bConfigurationValue=" + (active == 0 ? std::string() : std::to_string(active)) + "\n";
     record += "H: descriptors=" + Hex(descriptors) + "\n";
 
+    // Addresses come round again after 126 pluggings: the node that last had this one has long
+    // been removed and closed, and its handler must give way to the new one.
+    std::list<NodeType> reused;
+    {
+        const std::lock_guard lock(mMutex);
+        for (auto it = mNodes.begin(); it != mNodes.end();) {
+            const auto next = std::next(it);
+            if (it->gone && it->devnode == "/dev/" + devname)
+                reused.splice(reused.end(), mNodes, it);
+            it = next;
+        }
+    }
+    for (NodeType& old : reused) {
+        umockdev_testbed_detach_ioctl(mTestbed, old.devnode.c_str(), nullptr);
+        g_object_unref(old.handler);
+    }
+
     NodeType* node = nullptr;
     {
         const std::lock_guard lock(mMutex);

@@ -6,10 +6,10 @@
 // colorimetry library.
 #pragma once
 
-#include <vector>
-
 #include "Varlum/HvMeasureConditions.h"
 #include "Varlum/HvSpectrum.h"
+
+#include <vector>
 
 namespace Ostrel::DeviceDriver::Vesk::HighLevel::Correlation {
 

@@ -12,11 +12,11 @@
 // Holds references to the two strips it was made with, which must outlive it. One thread at a time.
 #pragma once
 
+#include "DeviceDriver/Vesk/src/HighLevel/Correlation/CorrelationBasicElement.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
-
-#include "DeviceDriver/Vesk/src/HighLevel/Correlation/CorrelationBasicElement.h"
 
 namespace Ostrel::DeviceDriver::Vesk::HighLevel::Correlation {
 

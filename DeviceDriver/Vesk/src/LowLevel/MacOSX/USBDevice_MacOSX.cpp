@@ -1,5 +1,6 @@
 #include "DeviceDriver/Vesk/src/LowLevel/MacOSX/USBDevice_MacOSX.h"
 
+#include "DeviceDriver/Vesk/src/LowLevel/LowLevelError.h"
 #include "DeviceDriver/Vesk/src/LowLevel/MacOSX/UsbLogText.h"
 #include "DeviceDriver/Vesk/src/Utilities/InterfaceLogger.h"
 #include "DeviceDriver/Vesk/src/Utilities/VeskException.h"
@@ -28,16 +29,6 @@ constexpr std::size_t kMaxControlLength = 0xFFFF;
 constexpr uint8_t kEventPipe = 3;
 constexpr std::array<uint8_t, 3> kPipesClosed {1, 2, 3};
 constexpr int32_t kLastOlderVersion = 0x1048;
-const char* const kCategory = "Vesk.LowLevel.USBDevice";
-
-constexpr int32_t kNoDevice = 0x1001;
-constexpr int32_t kNotOpen = 0x1002;
-constexpr int32_t kOpenFailed = 0x1003;
-constexpr int32_t kIoFailed = 0x1004;
-constexpr int32_t kReadFailed = 0x1005;
-constexpr int32_t kWriteFailed = 0x1006;
-constexpr int32_t kAbortFailed = 0x1007;
-constexpr int32_t kStallNotCleared = 0x100a;
 
 struct UsbErrorTextType {
     ResultType code;
@@ -118,7 +109,7 @@ long AsLong(uint32_t xValue)
 
 void LogComponent(const std::string& xText)
 {
-    Utilities::InterfaceLogger(kCategory).Log(xText);
+    Utilities::InterfaceLogger(USBDevice::kLogCategory).Log(xText);
 }
 
 } // namespace
@@ -157,26 +148,27 @@ void USBDevice_MacOSX::Open(int16_t xDeviceIndex)
     if (mInterfaceHandle)
         return;
     if (counter == 0)
-        throw VeskException(kNoDevice, "No devices connected", Here());
-    throw VeskException(kNoDevice, "No such device connected", Here());
+        throw VeskException(LowLevelError::NoDevice, "No devices connected", Here());
+    throw VeskException(LowLevelError::NoDevice, "No such device connected", Here());
 }
 
 void USBDevice_MacOSX::DealWithDevice(const std::shared_ptr<Platform::Usb::Device>& xDevice)
 {
     try {
         if (xDevice->GetVendorId() != mVendorId || xDevice->GetProductId() != mProductId)
-            throw VeskException(kOpenFailed, "Found unwanted device", Here());
+            throw VeskException(LowLevelError::OpenFailed, "Found unwanted device", Here());
         const ResultType opened = xDevice->Open(mDeviceHandle);
         if (opened != ResultType::Success)
-            throw VeskException(kOpenFailed, "Unable to open device (" + Text(opened) + ")", Here());
+            throw VeskException(
+                LowLevelError::OpenFailed, "Unable to open device (" + Text(opened) + ")", Here());
         ConfigureDevice();
         std::unique_ptr<Platform::Usb::Interface> interface;
         const ResultType found = mDeviceHandle->GetFirstInterface(interface);
         if (found != ResultType::Success)
-            throw VeskException(
-                kOpenFailed, "Unable to create interface iterator (" + Text(found) + ")", Here());
+            throw VeskException(LowLevelError::OpenFailed,
+                "Unable to create interface iterator (" + Text(found) + ")", Here());
         if (!interface)
-            throw VeskException(kOpenFailed, "Unable to get interface iterator", Here());
+            throw VeskException(LowLevelError::OpenFailed, "Unable to get interface iterator", Here());
         DealWithInterface(std::move(interface));
     } catch (...) {
         mDeviceHandle.reset();
@@ -191,16 +183,17 @@ void USBDevice_MacOSX::ConfigureDevice()
     uint8_t count = 0;
     const ResultType counted = mDeviceHandle->GetConfigurationCount(count);
     if (counted != ResultType::Success || count == 0)
-        throw VeskException(
-            kOpenFailed, "Unable to obtain the number of configurations (" + Text(counted) + ")", Here());
+        throw VeskException(LowLevelError::OpenFailed,
+            "Unable to obtain the number of configurations (" + Text(counted) + ")", Here());
     uint8_t value = 0;
     const ResultType described = mDeviceHandle->GetConfigurationValue(0, value);
     if (described != ResultType::Success)
-        throw VeskException(
-            kOpenFailed, "Unable to get config descriptor for index 0 (" + Text(described) + ")", Here());
+        throw VeskException(LowLevelError::OpenFailed,
+            "Unable to get config descriptor for index 0 (" + Text(described) + ")", Here());
     const ResultType set = mDeviceHandle->SetConfiguration(value);
     if (set != ResultType::Success)
-        throw VeskException(kOpenFailed, "Unable to set the configuration (" + Text(set) + ")", Here());
+        throw VeskException(
+            LowLevelError::OpenFailed, "Unable to set the configuration (" + Text(set) + ")", Here());
     Log(1, Format("SetConfiguration on device 0x%08X", HandleValue(mDeviceHandle.get())));
 }
 
@@ -212,8 +205,9 @@ void USBDevice_MacOSX::DealWithInterface(std::unique_ptr<Platform::Usb::Interfac
         return;
     Close();
     if (claimed == ResultType::ExclusiveAccess)
-        throw VeskException(kOpenFailed, "Device already open by other process", Here());
-    throw VeskException(kOpenFailed, "Unable to open interface (" + Text(claimed) + ")", Here());
+        throw VeskException(LowLevelError::OpenFailed, "Device already open by other process", Here());
+    throw VeskException(
+        LowLevelError::OpenFailed, "Unable to open interface (" + Text(claimed) + ")", Here());
 }
 
 void USBDevice_MacOSX::Close()
@@ -240,7 +234,7 @@ void USBDevice_MacOSX::DeviceIo(
     int16_t xRequest, uint32_t xValue, uint32_t xIndex, char xDirection, ByteVector& xData)
 {
     if (!mInterfaceHandle)
-        throw VeskException(kNotOpen, "Device not open", Here());
+        throw VeskException(LowLevelError::NotOpen, "Device not open", Here());
     ::Ostrel::Utilities::Tools::Sleep(kPauseBeforeRequestMs);
     const bool deviceToHost = xDirection != 0;
     Platform::Usb::SetupType setup;
@@ -266,24 +260,25 @@ void USBDevice_MacOSX::DeviceIo(
         outcome += " - '" + ByteList(xData) + "'";
     Log(1, outcome);
     if (result.result != ResultType::Success)
-        throw VeskException(kIoFailed, "Device IO failed (" + Text(result.result) + ")", Here());
+        throw VeskException(
+            LowLevelError::IoFailed, "Device IO failed (" + Text(result.result) + ")", Here());
 }
 
 void USBDevice_MacOSX::Abort(uint8_t xPipe)
 {
     if (!mInterfaceHandle)
-        throw VeskException(kNotOpen, "Device not open", Here());
+        throw VeskException(LowLevelError::NotOpen, "Device not open", Here());
     const ResultType aborted = mInterfaceHandle->Abort(xPipe);
     Log(1, Format("Abort pipe %d", xPipe));
     if (aborted != ResultType::Success)
-        throw VeskException(kAbortFailed, "Device abort failed", Here());
+        throw VeskException(LowLevelError::AbortFailed, "Device abort failed", Here());
     ResetDataToggleBitOnDevice(xPipe);
 }
 
 void USBDevice_MacOSX::ResetDataToggleBitOnDevice(int16_t xPipe)
 {
     if (!mInterfaceHandle)
-        throw VeskException(kNotOpen, "Device not open", Here());
+        throw VeskException(LowLevelError::NotOpen, "Device not open", Here());
     const auto pipe = static_cast<uint8_t>(xPipe);
     ResultType cleared = ResultType::Success;
     if (IsOsNewerThan1048()) {
@@ -300,7 +295,7 @@ void USBDevice_MacOSX::ResetDataToggleBitOnDevice(int16_t xPipe)
     }
     Log(1, Format("ClearPipeStallBothEnds: 0x%08X (%d)", HandleValue(mInterfaceHandle.get()), xPipe));
     if (cleared != ResultType::Success)
-        throw VeskException(kStallNotCleared, "ClearPipeStallBothEnds", Here());
+        throw VeskException(LowLevelError::StallNotCleared, "ClearPipeStallBothEnds", Here());
 }
 
 void USBDevice_MacOSX::RecoverPipe(uint8_t xPipe)
@@ -314,7 +309,7 @@ void USBDevice_MacOSX::RecoverPipe(uint8_t xPipe)
 void USBDevice_MacOSX::Read(uint8_t xPipe, ByteVector& xBuffer, const USBTimeoutType& xTimeouts)
 {
     if (!mInterfaceHandle)
-        throw VeskException(kNotOpen, "Device not open", Here());
+        throw VeskException(LowLevelError::NotOpen, "Device not open", Here());
     const std::size_t expected = xBuffer.size();
     Log(1, Format("Start read %ld bytes on pipe %d...", static_cast<long>(expected), xPipe));
     // The event pipe waits for as long as it takes: events come when the user acts.
@@ -330,7 +325,7 @@ void USBDevice_MacOSX::Read(uint8_t xPipe, ByteVector& xBuffer, const USBTimeout
     if (result.result != ResultType::Success || result.length != expected) {
         if (xPipe != kEventPipe)
             RecoverPipe(xPipe);
-        throw VeskException(kReadFailed,
+        throw VeskException(LowLevelError::ReadFailed,
             Format("Device read failed on pipe %d: %ld of %ld bytes read with timeout %ld/%ld: %s", xPipe,
                 static_cast<long>(result.length), static_cast<long>(expected),
                 AsLong(xTimeouts.noDataTimeout), AsLong(xTimeouts.completionTimeout), error.c_str()),
@@ -344,7 +339,7 @@ void USBDevice_MacOSX::ReadUnknownSize(
     uint8_t xPipe, std::list<ByteVector>& xChunks, std::size_t xChunkSize, const USBTimeoutType& xTimeouts)
 {
     if (!mInterfaceHandle)
-        throw VeskException(kNotOpen, "Device not open", Here());
+        throw VeskException(LowLevelError::NotOpen, "Device not open", Here());
     if (xChunkSize == 0)
         throw ::Ostrel::Utilities::Exceptions::InvalidArgumentException(
             "The chunk size must be greater than 0", Here());
@@ -365,7 +360,7 @@ void USBDevice_MacOSX::ReadUnknownSize(
         // even when it happens to stop between two records.
         if (result.result != ResultType::Success && !IsTimeout(result.result)) {
             RecoverPipe(xPipe);
-            throw VeskException(kReadFailed,
+            throw VeskException(LowLevelError::ReadFailed,
                 Format("Device read failed on pipe %d: %ld of %ld bytes read with timeout %ld/%ld: %s", xPipe,
                     static_cast<long>(result.length), static_cast<long>(xChunkSize),
                     AsLong(xTimeouts.noDataTimeout), AsLong(xTimeouts.completionTimeout), error.c_str()),
@@ -382,13 +377,14 @@ void USBDevice_MacOSX::ReadUnknownSize(
 void USBDevice_MacOSX::Write(uint8_t xPipe, const ByteVector& xData, const USBTimeoutType& xTimeouts)
 {
     if (!mInterfaceHandle)
-        throw VeskException(kNotOpen, "Device not open", Here());
+        throw VeskException(LowLevelError::NotOpen, "Device not open", Here());
     Log(1, Format("Write %ld bytes...", static_cast<long>(xData.size())));
     const Platform::Usb::TransferResultType result
         = mInterfaceHandle->Write(xPipe, xData, {xTimeouts.noDataTimeout, xTimeouts.completionTimeout});
     Log(1, "\terr: " + Text(result.result));
     if (result.result != ResultType::Success)
-        throw VeskException(kWriteFailed, "Device write failed (" + Text(result.result) + ")", Here());
+        throw VeskException(
+            LowLevelError::WriteFailed, "Device write failed (" + Text(result.result) + ")", Here());
 }
 
 int USBDevice_MacOSX::GetNumberOfDevices(int32_t xVendorId, int32_t xProductId)

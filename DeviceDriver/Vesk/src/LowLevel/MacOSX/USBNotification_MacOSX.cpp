@@ -1,5 +1,6 @@
 #include "DeviceDriver/Vesk/src/LowLevel/MacOSX/USBNotification_MacOSX.h"
 
+#include "DeviceDriver/Vesk/src/LowLevel/LowLevelError.h"
 #include "DeviceDriver/Vesk/src/LowLevel/MacOSX/USBDevice_MacOSX.h"
 #include "DeviceDriver/Vesk/src/Utilities/VeskException.h"
 #include "Platform/Usb/Host.h"
@@ -12,7 +13,6 @@ namespace Ostrel::DeviceDriver::Vesk::LowLevel {
 
 namespace {
 
-constexpr int32_t kSetupFailed = 0x1001;
 constexpr int32_t kNotifierLevel = 0;
 
 void Join(const std::shared_ptr<std::thread>& xThread)
@@ -118,7 +118,7 @@ void USBNotification_MacOSX::RunNotificatorThread(const std::shared_ptr<RunType>
                 const Platform::Usb::ResultType result = Platform::Usb::GetHost()->WatchArrivals(
                     static_cast<uint16_t>(mVendorId), static_cast<uint16_t>(mProductId), watch);
                 if (result != Platform::Usb::ResultType::Success)
-                    throw VeskException(kSetupFailed,
+                    throw VeskException(LowLevelError::NoDevice,
                         "Can't watch for arriving USB devices ("
                             + USBDevice_MacOSX::GetUsbErrorText(static_cast<uint32_t>(result)) + ")",
                         Here());

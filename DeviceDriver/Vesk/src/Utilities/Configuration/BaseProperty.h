@@ -1,23 +1,20 @@
-#pragma once
 // One entry of a property set: a value of one declared type, reached through boost::any so that
 // sets can hold entries of every value type side by side, and convertible to and from text so that
 // options (which are text) reach typed settings. Entries are shared: a set holds one reference,
 // and every lookup hands out another, so an entry outlives its set while a caller holds it.
 // Not thread-safe: the store is used by one thread at a time.
+#pragma once
 
-// First, before anything opens namespace Vesk::Utilities: the exception header names
-// Ostrel::Utilities relative to namespace Vesk.
+#include "DeviceDriver/Vesk/src/Utilities/Configuration/LexicalConversion.h"
+#include "DeviceDriver/Vesk/src/Utilities/Configuration/PropertyError.h"
 #include "DeviceDriver/Vesk/src/Utilities/VeskException.h"
+#include "Utilities/Exceptions/Location.h"
 
 #include <memory>
 #include <string>
 #include <typeinfo>
 
 #include <boost/any.hpp>
-
-#include "DeviceDriver/Vesk/src/Utilities/Configuration/LexicalConversion.h"
-#include "DeviceDriver/Vesk/src/Utilities/Configuration/PropertyError.h"
-#include "Utilities/Exceptions/Location.h"
 
 namespace Ostrel::DeviceDriver::Vesk::Utilities::Configuration {
 

@@ -1,13 +1,13 @@
-#pragma once
 // An entry backed by a getter and a setter, which run on the calling thread inside the store
 // operation and may use the store themselves. With the cache on, a value once computed or written
 // is kept and served without calling the getter again. Not thread-safe, like every entry.
+#pragma once
+
+#include "DeviceDriver/Vesk/src/Utilities/Configuration/TemplateBaseProperty.h"
 
 #include <functional>
 
 #include <boost/any.hpp>
-
-#include "DeviceDriver/Vesk/src/Utilities/Configuration/TemplateBaseProperty.h"
 
 namespace Ostrel::DeviceDriver::Vesk::Utilities::Configuration {
 

@@ -1,11 +1,7 @@
-#pragma once
 // The text forms of property values. Every conversion uses a fresh stream in the classic locale,
 // so a host that sets another locale (a decimal comma, digit grouping) changes none of them.
 // Free functions without shared state: any thread may call them.
-
-// First, before anything opens namespace Vesk::Utilities: the exception header names
-// Ostrel::Utilities relative to namespace Vesk.
-#include "DeviceDriver/Vesk/src/Utilities/VeskException.h"
+#pragma once
 
 #include <ios>
 #include <limits>

@@ -1,4 +1,3 @@
-#pragma once
 // A named set of typed entries, and the process-wide registry that ties the sets together.
 //
 // Every set belongs to one subset of the registry. A set made without a parent starts a subset (an
@@ -10,6 +9,12 @@
 //
 // Nothing here is locked: the registry, the sets and their entries must be used by one thread at a
 // time. Getters and setters of dynamic entries run inside the operation on the calling thread.
+#pragma once
+
+#include "DeviceDriver/Vesk/src/Utilities/Configuration/BaseProperty.h"
+#include "DeviceDriver/Vesk/src/Utilities/Configuration/DynamicProperty.h"
+#include "DeviceDriver/Vesk/src/Utilities/Configuration/Property.h"
+#include "DeviceDriver/Vesk/src/Utilities/Configuration/PropertyValueTypes.h"
 
 #include <cstdint>
 #include <iosfwd>
@@ -20,11 +25,6 @@
 #include <typeinfo>
 
 #include <boost/any.hpp>
-
-#include "DeviceDriver/Vesk/src/Utilities/Configuration/BaseProperty.h"
-#include "DeviceDriver/Vesk/src/Utilities/Configuration/DynamicProperty.h"
-#include "DeviceDriver/Vesk/src/Utilities/Configuration/Property.h"
-#include "DeviceDriver/Vesk/src/Utilities/Configuration/PropertyValueTypes.h"
 
 namespace Ostrel::DeviceDriver::Vesk::Utilities::Configuration {
 

@@ -1,10 +1,10 @@
-#pragma once
 // An entry that stores its value, optionally read-only. Its owner changes a read-only entry by
 // adding it again; writes from anyone else are refused. Not thread-safe, like every entry.
-
-#include <boost/any.hpp>
+#pragma once
 
 #include "DeviceDriver/Vesk/src/Utilities/Configuration/TemplateBaseProperty.h"
+
+#include <boost/any.hpp>
 
 namespace Ostrel::DeviceDriver::Vesk::Utilities::Configuration {
 

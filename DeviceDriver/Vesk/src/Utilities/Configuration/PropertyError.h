@@ -1,9 +1,5 @@
-#pragma once
 // The internal error numbers of the property store, carried by the VeskException it throws.
-
-// First, before anything opens namespace Vesk::Utilities: the exception header names
-// Ostrel::Utilities relative to namespace Vesk.
-#include "DeviceDriver/Vesk/src/Utilities/VeskException.h"
+#pragma once
 
 #include <cstdint>
 

@@ -1,18 +1,14 @@
-#pragma once
 // Which types the property store holds, which it only reads or writes through text, and which of
 // them have a text form in each direction. Options arrive as text, so only types with a text form
 // can be reached by an option; vectors, matrices and raw-sample lists cannot.
+#pragma once
 
-// First, before anything opens namespace Vesk::Utilities: the exception header names
-// Ostrel::Utilities relative to namespace Vesk.
-#include "DeviceDriver/Vesk/src/Utilities/VeskException.h"
+#include "DeviceDriver/Vesk/src/Utilities/VeskTypes.h"
 
 #include <cstdint>
 #include <string>
 #include <type_traits>
 #include <vector>
-
-#include "DeviceDriver/Vesk/src/Utilities/VeskTypes.h"
 
 namespace Ostrel::DeviceDriver::Vesk::Utilities::Configuration {
 

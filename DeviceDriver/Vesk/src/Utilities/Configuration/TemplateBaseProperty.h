@@ -1,14 +1,14 @@
-#pragma once
 // The part of an entry that depends only on its declared type T: its type information and its
 // text conversion, shared by stored and dynamic entries. Not thread-safe, like every entry.
+#pragma once
+
+#include "DeviceDriver/Vesk/src/Utilities/Configuration/BaseProperty.h"
+#include "DeviceDriver/Vesk/src/Utilities/Configuration/PropertyValueTypes.h"
 
 #include <string>
 #include <typeinfo>
 
 #include <boost/any.hpp>
-
-#include "DeviceDriver/Vesk/src/Utilities/Configuration/BaseProperty.h"
-#include "DeviceDriver/Vesk/src/Utilities/Configuration/PropertyValueTypes.h"
 
 namespace Ostrel::DeviceDriver::Vesk::Utilities::Configuration {
 

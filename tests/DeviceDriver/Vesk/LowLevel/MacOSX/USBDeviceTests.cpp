@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <set>
 
 namespace Ostrel::DeviceDriver::Vesk::LowLevel {
@@ -86,7 +87,7 @@ TEST_F(USBDeviceTest, OpeningAnIndexThatNamesNoInstrumentFails)
     EXPECT_EQ(
         Failure([&] { mDevice->Open(0); }), std::make_pair(0x1001, std::string("No devices connected")));
     Bus::Instance().Plug();
-    for (int16_t index : {1, -1})
+    for (const int16_t index : std::initializer_list<int16_t> {1, -1})
         EXPECT_EQ(Failure([&] { mDevice->Open(index); }),
             std::make_pair(0x1001, std::string("No such device connected")))
             << "index " << index;
@@ -110,7 +111,7 @@ TEST_F(USBDeviceTest, EachIndexOpensAnotherInstrument)
         attached.insert(Bus::Instance().Plug(config)->GetChipId());
     }
     std::set<ByteVector> opened;
-    for (int16_t index : {0, 1}) {
+    for (const int16_t index : std::initializer_list<int16_t> {0, 1}) {
         mDevice->Open(index); // closes the one opened before
         ByteVector chipId(8);
         mDevice->DeviceIo(kGetChipId, 0, 0, kDeviceToHost, chipId);

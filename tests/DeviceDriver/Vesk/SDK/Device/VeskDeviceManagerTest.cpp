@@ -166,18 +166,45 @@ protected:
 
 TEST_F(VeskDeviceManagerTest, EveryNewManagerWritesTheGlobalDefaults)
 {
+    const struct {
+        const char* key;
+        const char* value;
+        bool readOnly;
+    } defaults[] = {
+        {"SDKVersion", "1.0.1  Build 14943  ", true},
+        {"SDKVersionMajor", "1", true},
+        {"SDKVersionMinor", "0", true},
+        {"SDKVersionRevision", "1", true},
+        {"SDKVersionBuild", "14943", true},
+        {"SDKVersionSuffix", "", true},
+        {"Colorimetric.Illumination", "D50", false},
+        {"Colorimetric.Observer", "TwoDegree", false},
+        {"Colorimetric.WhiteBase", "Absolute", false},
+        {"Colorimetric.DensityStandard", "DIN", false},
+        {"Colorimetric.DensityFilterMode", "Auto", false},
+        {"ColorSpaceDescription.Type", "CIELab", false},
+        {"UseAdvancedButtonPressMode", "no", false},
+        {"IndicatorLEDOpen", "50;7500;3;-1", false},
+        {"IndicatorLEDCalibrated", "50;7500;3;-1", false},
+        {"IndicatorLEDClose", "0;0;0;0", false},
+    };
+    Properties& global = *Properties::GetGlobalProperties();
     auto manager = VeskDeviceManager::Instance();
-    EXPECT_EQ(GlobalText("SDKVersion"), "1.0.1  Build 14943  ");
-    ExpectVeskError(
-        [] { Properties::GetGlobalProperties()->SetValue<std::string>("SDKVersion", "2"); }, 0x10001);
-    Properties::GetGlobalProperties()->SetValue<std::string>("Colorimetric.Illumination", "D65");
+    for (const auto& entry : defaults) {
+        EXPECT_EQ(GlobalText(entry.key), entry.value) << entry.key;
+        if (entry.readOnly)
+            ExpectVeskError([&] { global.SetValue<std::string>(entry.key, "changed"); }, 0x10001);
+        else
+            global.SetValue<std::string>(entry.key, "changed");
+    }
+    // The manager that exists keeps what the host set; a new one puts every default back.
     EXPECT_EQ(VeskDeviceManager::Instance(), manager);
-    EXPECT_EQ(GlobalText("Colorimetric.Illumination"), "D65");
-
+    EXPECT_EQ(GlobalText("Colorimetric.Illumination"), "changed");
     manager.reset();
     VeskDeviceManager::Destroy();
     VeskDeviceManager::Instance();
-    EXPECT_EQ(GlobalText("Colorimetric.Illumination"), "D50");
+    for (const auto& entry : defaults)
+        EXPECT_EQ(GlobalText(entry.key), entry.value) << entry.key;
     const std::string dump = GlobalText("PropertiesDump");
     EXPECT_NE(dump.find("SDKVersion"), std::string::npos);
     ExpectVeskError(

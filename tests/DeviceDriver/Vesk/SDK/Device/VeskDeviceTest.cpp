@@ -70,7 +70,7 @@ protected:
     }
 
     /// The device, its handlers made by xRefuse-free scripted handlers; modes in xRefuse get none.
-    VeskDevice& MakeDevice(std::vector<VeskDevice::MeasureMode> xRefuse = {})
+    VeskDevice& MakeDevice(const std::vector<VeskDevice::MeasureMode>& xRefuse = {})
     {
         mDevice = std::make_shared<VeskDevice>(mLowLevel,
             [this, xRefuse](VeskDevice::MeasureMode xMode, const VeskDevice::LowLevelInterface_ptr&,

@@ -1,5 +1,5 @@
-# Fails unless the dynamic symbols that LIBRARY defines are among ALLOWED and include every one of
-# REQUIRED. Run as: cmake -DNM=... -DLIBRARY=... -DALLOWED=a;b -DREQUIRED=a -P CheckExportedSymbols.cmake
+# Fails unless the dynamic symbols that LIBRARY defines are exactly those of EXPORTED.
+# Run as: cmake -DNM=... -DLIBRARY=... -DEXPORTED=a;b -P CheckExportedSymbols.cmake
 execute_process(COMMAND ${NM} -D --defined-only --format=posix ${LIBRARY}
     OUTPUT_VARIABLE listing RESULT_VARIABLE failed)
 if(failed)
@@ -13,11 +13,11 @@ foreach(line IN LISTS lines)
     endif()
 endforeach()
 set(unexpected ${defined})
-list(REMOVE_ITEM unexpected ${ALLOWED})
-set(missing ${REQUIRED})
+list(REMOVE_ITEM unexpected ${EXPORTED})
+set(missing ${EXPORTED})
 list(REMOVE_ITEM missing ${defined})
 if(unexpected OR missing)
-    message(FATAL_ERROR "exported but not allowed: ${unexpected}\nmissing: ${missing}")
+    message(FATAL_ERROR "exported but not of the C interface: ${unexpected}\nmissing: ${missing}")
 endif()
 list(LENGTH defined count)
 message(STATUS "${count} symbols, all of the C interface")
