@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 
 namespace Ostrel::DeviceDriver::Vesk::SDK {
 namespace {
@@ -24,6 +25,8 @@ constexpr int kPolls = 100000;
 constexpr int kPollWarmUp = 1000;
 constexpr int kReconnections = 1000;
 constexpr int kReconnectionWarmUp = 30;
+// Asked once at every connection, for the check of the calibration data.
+constexpr uint8_t kGetChipIdRequest = 0x8a;
 
 std::atomic<int> smLosses {0};
 std::atomic<int> smAddedHeard {0};
@@ -81,6 +84,8 @@ TEST_F(ConnectionEndurance, ReconnectingAgainAndAgainLeavesTheProcessAsItWas)
         instrument->ClearRequestLog();
         Bus::Instance().Plug(instrument);
         ASSERT_EQ(ZENTA_IsConnected(), ZENTA_NO_ERROR) << "round " << round;
+        ASSERT_EQ(instrument->CountRequests(kGetChipIdRequest), 1U)
+            << "round " << round << ": no new connection";
         const ZENTA_ResultType position = ZENTA_GetSensorPosition();
         ASSERT_TRUE(position >= ZENTA_POSITION_SUBSTRATE && position <= ZENTA_POSITION_AMBIENT)
             << "round " << round << ": " << position;

@@ -48,8 +48,14 @@ std::size_t HeapInUse()
 
 FootprintType MeasureFootprint()
 {
-    // The directory iterator's own descriptor is counted each time alike.
-    return {HeapInUse(), Entries("/proc/self/task"), Entries("/proc/self/fd")};
+    // The directory iterator's own descriptor is counted each time alike. The heap comes last, so
+    // that what the first reading of the folders sets up for good (16 KiB under ThreadSanitizer) is
+    // counted both times.
+    FootprintType footprint {};
+    footprint.threads = Entries("/proc/self/task");
+    footprint.descriptors = Entries("/proc/self/fd");
+    footprint.heap = HeapInUse();
+    return footprint;
 }
 
 int EnduranceRounds(int xCount, int xWarmUp)
@@ -59,17 +65,20 @@ int EnduranceRounds(int xCount, int xWarmUp)
     return divisor > 1 ? xWarmUp + (xCount - xWarmUp) / divisor : xCount;
 }
 
-void ExpectFootprintKept(const FootprintType& xBefore, const FootprintType& xAfter, int xRounds)
+void ExpectFootprintKept(
+    const FootprintType& xBefore, const FootprintType& xAfter, int xRounds, bool xCompareHeap)
 {
     const std::size_t allowed = kAllowedBytesPerRound * static_cast<std::size_t>(xRounds);
     const long long growth = static_cast<long long>(xAfter.heap) - static_cast<long long>(xBefore.heap);
-    EXPECT_LE(xAfter.heap, xBefore.heap + allowed)
-        << "the heap grew by " << growth << " bytes in " << xRounds << " rounds";
+    if (xCompareHeap) {
+        EXPECT_LE(xAfter.heap, xBefore.heap + allowed)
+            << "the heap grew by " << growth << " bytes in " << xRounds << " rounds";
+    }
     EXPECT_EQ(xAfter.threads, xBefore.threads);
     EXPECT_EQ(xAfter.descriptors, xBefore.descriptors);
-    std::printf("%d rounds: heap %zu -> %zu bytes (%+lld), threads %zu -> %zu, descriptors %zu -> %zu\n",
-        xRounds, xBefore.heap, xAfter.heap, growth, xBefore.threads, xAfter.threads, xBefore.descriptors,
-        xAfter.descriptors);
+    std::printf("%d rounds: heap %zu -> %zu bytes (%+lld%s), threads %zu -> %zu, descriptors %zu -> %zu\n",
+        xRounds, xBefore.heap, xAfter.heap, growth, xCompareHeap ? "" : ", not compared", xBefore.threads,
+        xAfter.threads, xBefore.descriptors, xAfter.descriptors);
 }
 
 } // namespace Ostrel::Tests

@@ -21,8 +21,9 @@ FootprintType MeasureFootprint();
 int EnduranceRounds(int xCount, int xWarmUp);
 
 /// Expects xAfter, taken xRounds rounds after xBefore at the same point of a round, to hold no
-/// thread and no descriptor more, and a heap that grew by less than one smallest heap block in every
-/// second round. Prints both.
-void ExpectFootprintKept(const FootprintType& xBefore, const FootprintType& xAfter, int xRounds);
+/// thread and no descriptor more, and (unless xCompareHeap is false) a heap that grew by less than
+/// one smallest heap block in every second round. Prints both.
+void ExpectFootprintKept(
+    const FootprintType& xBefore, const FootprintType& xAfter, int xRounds, bool xCompareHeap = true);
 
 } // namespace Ostrel::Tests

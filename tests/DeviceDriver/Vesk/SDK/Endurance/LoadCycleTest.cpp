@@ -38,14 +38,15 @@ TEST(LoadCycles, LoadingConnectingAndUnloadingLeavesTheProcessAsItWas)
         ASSERT_EQ(dlclose(library), 0);
         ASSERT_EQ(dlopen(ZENTA_LIBRARY, RTLD_NOW | RTLD_NOLOAD), nullptr) << "cycle " << cycle;
     }
-    Tests::FootprintType after = Tests::MeasureFootprint();
 #if defined(__SANITIZE_ADDRESS__)
     // AddressSanitizer registers an exit handler of its own, never run, after each one the library
-    // registers, so the library's freed places cannot be taken again and glibc's list of them grows
-    // a block per load. Here the leak checker, at exit, speaks for the heap.
-    after.heap = before.heap;
+    // registers, so the places the library's handlers leave cannot be taken again and glibc's list of
+    // them grows a block per load. Here the leak checker, at exit, speaks for the heap.
+    constexpr bool kCompareHeap = false;
+#else
+    constexpr bool kCompareHeap = true;
 #endif
-    Tests::ExpectFootprintKept(before, after, cycles - kLoadWarmUp);
+    Tests::ExpectFootprintKept(before, Tests::MeasureFootprint(), cycles - kLoadWarmUp, kCompareHeap);
     Bus::Instance().UnplugAll();
 }
 
