@@ -159,9 +159,9 @@ ZENTA_API ZENTA_ResultType ZENTA_AddErrorHandler(ZENTA_ErrorHandlerEx xCallback,
 ZENTA_API ZENTA_ResultType ZENTA_RemoveErrorHandler(ZENTA_ErrorHandlerEx xCallback);
 
 /* Puts xCallback in place of the registered device-message handler (NULL removes it) and returns
- * the one it replaces, NULL on error. A handler set starts the attach messages: first one
- * ZENTA_MSG_DEVICE_ATTACHED for each instrument already attached, then one for each newly attached.
- * NULL ends them, for the added handlers too. */
+ * the one it replaces, NULL on error. A handler set starts the attach messages: one
+ * ZENTA_MSG_DEVICE_ATTACHED for each instrument attached from then on (instruments already attached
+ * give none: poll ZENTA_IsConnected for those). NULL ends them, for the added handlers too. */
 ZENTA_API ZENTA_DeviceMessageHandler ZENTA_RegisterDeviceMessageHandler(ZENTA_DeviceMessageHandler xCallback);
 
 /* Adds a device-message handler with xUserData, or gives one already added the new user data, and

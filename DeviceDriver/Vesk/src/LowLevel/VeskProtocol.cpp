@@ -136,6 +136,20 @@ void VeskProtocol::Send(uint8_t xRequest, ByteVector& xPayload)
     mDevice->DeviceIo(xRequest, 0, 0, kHostToDevice, xPayload);
 }
 
+void VeskProtocol::SendDataRequest(uint8_t xRequest, ByteVector& xPayload)
+{
+    try {
+        mDevice->DeviceIo(xRequest, 0, 0, kHostToDevice, xPayload);
+    } catch (const VeskException&) {
+        try {
+            mDevice->Abort(kDataPipe);
+        } catch (...) {
+            // The request's own failure is the one to report.
+        }
+        throw;
+    }
+}
+
 template <typename Decoder> auto VeskProtocol::Query(uint8_t xRequest, size_t xLength, Decoder xDecode)
 {
     ByteVector reply(xLength, 0);
@@ -154,7 +168,7 @@ ByteVector VeskProtocol::ReadFlash(uint32_t xAddress, uint32_t xLength)
     const USBTimeoutType timeouts {kFlashBaseTimeout, kFlashBaseTimeout + xLength / kFlashBytesPerMs};
     ByteVector data(xLength, 0);
     std::lock_guard lock(mMutex);
-    mDevice->DeviceIo(kReadFlash, 0, 0, kHostToDevice, payload);
+    SendDataRequest(kReadFlash, payload);
     mDevice->Read(kDataPipe, data, timeouts);
     return data;
 }
@@ -353,7 +367,7 @@ RawSamples_ptr VeskProtocol::MeasureSingle(const ByteVector& xPayload, const Mea
     ByteVector reply(expected, 0);
     ByteVector payload = xPayload;
     std::lock_guard lock(mMutex);
-    mDevice->DeviceIo(kMeasure, 0, 0, kHostToDevice, payload);
+    SendDataRequest(kMeasure, payload);
     mDevice->Read(kDataPipe, reply, timeouts);
     if (reply.size() != expected)
         throw VeskException(LowLevelError::InconsistentRawData,
@@ -371,7 +385,7 @@ RawSamples_ptr VeskProtocol::MeasureScan(const ByteVector& xPayload, const Measu
     ByteVector payload = xPayload;
     {
         std::lock_guard lock(mMutex);
-        mDevice->DeviceIo(kMeasure, 0, 0, kHostToDevice, payload);
+        SendDataRequest(kMeasure, payload);
         mDevice->ReadUnknownSize(kDataPipe, chunks, kScanChunkBytes, timeouts);
     }
 

@@ -88,6 +88,11 @@ private:
     /// known).
     uint64_t RecordTime(uint32_t xIntegrationTicks) const;
     void Send(uint8_t xRequest, ByteVector& xPayload);
+    /// Sends a request whose data then come on pipe 1; the caller holds the mutex. A request reported
+    /// as failed may still have reached the instrument, which then sends its data all the same: pipe 1
+    /// is cleared of them before the failure passes on, so that the next command does not take them
+    /// for its own.
+    void SendDataRequest(uint8_t xRequest, ByteVector& xPayload);
     /// Sends an input request and decodes its reply of xLength bytes while the mutex is still held.
     template <typename Decoder> auto Query(uint8_t xRequest, size_t xLength, Decoder xDecode);
 

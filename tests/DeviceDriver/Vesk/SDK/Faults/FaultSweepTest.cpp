@@ -1,5 +1,6 @@
 // A fault at every transfer of one whole run through the C interface: connect, calibrate, a
-// reflectance reading with its values, a scan of a laid strip, an emission reading. The run is
+// reflectance reading with its values, a scan of a laid strip, an emission reading, and the reset
+// that ends it all. The run is
 // first made without a fault, checked against what was laid before the sensor, and its transfers
 // are counted; then each transfer in turn fails with each kind of fault and the run is made again.
 // Each time every call must return either the fault-free run's numbers or an error code, within a
@@ -22,7 +23,6 @@
 #include <iostream>
 #include <map>
 #include <memory>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -44,6 +44,8 @@ constexpr std::size_t kColourValues = 3;
 constexpr std::size_t kDensityValues = 4;
 constexpr uint8_t kDataPipe = 1;
 constexpr uint8_t kEventPipe = 3;
+constexpr uint8_t kMeasureRequest = 0x80;
+constexpr uint8_t kReadFlashRequest = 0x81;
 
 // Against what was laid before the sensor (the fault-free run).
 constexpr double kReflectanceTolerance = 0.001;
@@ -160,6 +162,8 @@ public:
 
     RunType Run()
     {
+        // The registered handler goes with the device manager at each "Reset" = "All".
+        ZENTA_RegisterDeviceMessageHandler(OnMessage);
         Call("connect", [] { return ZENTA_IsConnected(); });
         Call("calibrate: mode", [] { return ZENTA_SetOption("MeasurementMode", "SingleReflectance"); });
         Turn(HeadPosition::WhiteTile);
@@ -181,6 +185,8 @@ public:
         Turn(HeadPosition::Substrate);
         mInstrument.LayLight(HeadPosition::Substrate, Light());
         Measure("emission", ValueKind::Light);
+        // The device goes, its LED off and its event thread ended.
+        Call("reset", [] { return ZENTA_SetOption("Reset", "All"); });
         return std::move(mCalls);
     }
 
@@ -346,11 +352,14 @@ const char* KindName(FaultKind xKind)
 std::string Describe(const FaultType& xFault)
 {
     std::ostringstream text;
-    text << KindName(xFault.kind) << " at "
-         << (xFault.filter.kind == TransferFilterType::Kind::Pipe
-                    ? "pipe " + std::to_string(xFault.filter.pipe)
-                    : std::string("vendor request"))
-         << " transfer " << xFault.index;
+    text << KindName(xFault.kind) << " at ";
+    if (xFault.filter.kind == TransferFilterType::Kind::Pipe)
+        text << "pipe " << unsigned {xFault.filter.pipe};
+    else if (xFault.filter.request)
+        text << "request 0x" << std::hex << unsigned {*xFault.filter.request} << std::dec;
+    else
+        text << "vendor request";
+    text << " transfer " << xFault.index;
     if (xFault.bytesBefore > 0)
         text << " after " << xFault.bytesBefore << " bytes";
     return text.str();
@@ -394,7 +403,7 @@ void ExpectPromise(const RunType& xRun, const RunType& xReference, const std::st
     }
 }
 
-class FaultSweep : public ::testing::Test {
+class FaultSweep : public ::testing::TestWithParam<FaultKind> {
 protected:
     void SetUp() override { UseConnector(); }
 
@@ -411,38 +420,65 @@ protected:
         auto instrument = std::make_shared<Instrument>(Simulator::InstrumentConfigType {});
         instrument->RotateHead(HeadPosition::WhiteTile);
         Bus::Instance().Plug(instrument);
-        // The registered handler goes with the device manager at each "Reset" = "All".
-        ZENTA_RegisterDeviceMessageHandler(OnMessage);
         return instrument;
     }
 
     /// Makes the run with xFault armed, then again once it has passed; returns the runs.
-    std::pair<RunType, RunType> RunWith(const std::optional<FaultType>& xFault, int& xUnheard)
+    static std::pair<RunType, RunType> RunWith(const FaultType& xFault, int& xUnheard)
     {
         const Instrument_ptr instrument = PlugInstrument();
-        if (xFault)
-            instrument->FailTransfer(xFault->index, xFault->kind, xFault->filter, xFault->bytesBefore);
-        const int disconnections = smDisconnections;
+        instrument->FailTransfer(xFault.index, xFault.kind, xFault.filter, xFault.bytesBefore);
         Runner faulted(*instrument, kFaultedHearingBound);
         RunType first = faulted.Run();
-        // An instrument that vanished while connected is plugged in again once the library has heard
-        // of it, as an operator does: else the news of the loss may come only after the new
-        // connection, which it then ends.
-        if (!instrument->IsAttached() && first.front().code == 0
-            && !WaitUntil([&] { return smDisconnections > disconnections; }, kHearingBound))
-            ++xUnheard;
+        // The run's reset has ended the device and its event thread: no news of the fault can come
+        // late into the next run.
         instrument->ClearFaults();
         Bus::Instance().Plug(instrument);
         Runner again(*instrument, kHearingBound);
         RunType second = again.Run();
         xUnheard += faulted.unheardTurns + again.unheardTurns;
-        ZENTA_SetOption("Reset", "All");
         Bus::Instance().UnplugAll();
         return {std::move(first), std::move(second)};
     }
 };
 
-TEST_F(FaultSweep, EveryTransferMayFailAndEveryCallStillGivesRightNumbersOrAnError)
+/// The faults of one kind, for the transfers counted in the fault-free run.
+std::vector<FaultType> FaultsOfKind(FaultKind xKind, const Instrument& xCounted)
+{
+    const bool inProcess = ConnectorName() != "umockdev";
+    // The last transfer always fails too.
+    const uint32_t step = inProcess ? kInProcessStep : kUmockdevStep;
+    std::vector<FaultType> faults;
+    for (const TransferFilterType& filter : {TransferFilterType::Request(),
+             TransferFilterType::Pipe(kDataPipe), TransferFilterType::Pipe(kEventPipe)}) {
+        const bool dataPipe = filter.kind == TransferFilterType::Kind::Pipe && filter.pipe == kDataPipe;
+        // A short read and an overrun are faults of the data pipe.
+        if (!dataPipe && (xKind == FaultKind::ShortRead || xKind == FaultKind::Overrun))
+            continue;
+        const uint32_t transfers = xCounted.CountTransfers(filter);
+        for (uint32_t index = 1; index <= transfers; ++index) {
+            if ((index - 1) % step != 0 && index != transfers)
+                continue;
+            faults.push_back({xKind, filter, index, 0});
+            // Cut after part of the data, between two records and inside one: a scan then ends amid
+            // its strip.
+            if (inProcess && dataPipe && (xKind == FaultKind::ShortRead || xKind == FaultKind::Timeout))
+                faults.push_back({xKind, filter, index, kCutBytes});
+            if (inProcess && dataPipe && xKind == FaultKind::ShortRead)
+                faults.push_back({xKind, filter, index, kCutBytes + kRecordBytes / 2});
+        }
+    }
+    // A request that fails after the instrument took it: its data come on pipe 1 all the same.
+    if (inProcess && xKind == FaultKind::Overrun)
+        for (const uint8_t request : {kMeasureRequest, kReadFlashRequest}) {
+            const TransferFilterType filter = TransferFilterType::Request(request);
+            for (uint32_t index = 1; index <= xCounted.CountTransfers(filter); ++index)
+                faults.push_back({xKind, filter, index, 0});
+        }
+    return faults;
+}
+
+TEST_P(FaultSweep, EveryTransferMayFailAndEveryCallStillGivesRightNumbersOrAnError)
 {
     // The fault-free run: its numbers are what was laid, and its transfers are counted.
     const Instrument_ptr counted = PlugInstrument();
@@ -451,44 +487,9 @@ TEST_F(FaultSweep, EveryTransferMayFailAndEveryCallStillGivesRightNumbersOrAnErr
     ExpectTruth(reference);
     ASSERT_EQ(runner.unheardTurns, 0);
     ASSERT_FALSE(HasFailure());
-    const std::vector<TransferFilterType> filters {TransferFilterType::Request(),
-        TransferFilterType::Pipe(kDataPipe), TransferFilterType::Pipe(kEventPipe)};
-    std::vector<uint32_t> transfers;
-    transfers.reserve(filters.size());
-    for (const TransferFilterType& filter : filters)
-        transfers.push_back(counted->CountTransfers(filter));
-    ZENTA_SetOption("Reset", "All");
     Bus::Instance().UnplugAll();
 
-    // Over real libusb a stall and an unplugging; in-process every kind.
-    const bool inProcess = ConnectorName() != "umockdev";
-    std::vector<FaultType> faults;
-    for (std::size_t f = 0; f < filters.size(); ++f) {
-        std::vector<FaultKind> kinds {FaultKind::Stall, FaultKind::Gone};
-        if (inProcess)
-            kinds.push_back(FaultKind::Timeout);
-        if (inProcess && filters[f].kind == TransferFilterType::Kind::Pipe && filters[f].pipe == kDataPipe) {
-            kinds.push_back(FaultKind::ShortRead);
-            kinds.push_back(FaultKind::Overrun);
-        }
-        // The last transfer always fails too.
-        const uint32_t step = inProcess ? kInProcessStep : kUmockdevStep;
-        for (uint32_t index = 1; index <= transfers[f]; ++index) {
-            if ((index - 1) % step != 0 && index != transfers[f])
-                continue;
-            for (const FaultKind kind : kinds)
-                faults.push_back({kind, filters[f], index, 0});
-            // Cut after part of the data, between two records and inside one: a scan then ends
-            // amid its strip.
-            if (inProcess && filters[f].pipe == kDataPipe)
-                for (const FaultType& cut : {FaultType {FaultKind::ShortRead, filters[f], index, kCutBytes},
-                         FaultType {FaultKind::Timeout, filters[f], index, kCutBytes},
-                         FaultType {FaultKind::ShortRead, filters[f], index, kCutBytes + kRecordBytes / 2}})
-                    faults.push_back(cut);
-        }
-    }
-
-    std::map<FaultKind, int> injected;
+    const std::vector<FaultType> faults = FaultsOfKind(GetParam(), *counted);
     int unheard = 0;
     const Clock::time_point start = Clock::now();
     for (const FaultType& fault : faults) {
@@ -496,7 +497,6 @@ TEST_F(FaultSweep, EveryTransferMayFailAndEveryCallStillGivesRightNumbersOrAnErr
         const auto [faulted, recovered] = RunWith(fault, unheard);
         ExpectPromise(faulted, reference, what, fault.MayShortenScan(), false);
         ExpectPromise(recovered, reference, what + ", then without it", false, true);
-        ++injected[fault.kind];
         if (HasFailure()) {
             std::cout << "first broken promise: " << what << "\n";
             for (const RunType* run : {&faulted, &recovered})
@@ -506,14 +506,40 @@ TEST_F(FaultSweep, EveryTransferMayFailAndEveryCallStillGivesRightNumbersOrAnErr
             break;
         }
     }
-    std::cout << ConnectorName() << ": transfers in the run: " << transfers[0] << " vendor requests, "
-              << transfers[1] << " on pipe 1, " << transfers[2] << " on pipe 3; faults injected:";
-    for (const auto& [kind, count] : injected)
-        std::cout << " " << KindName(kind) << " " << count;
-    std::cout << "; turns not heard " << unheard << "; "
+    std::cout << ConnectorName()
+              << ": transfers in the run: " << counted->CountTransfers(TransferFilterType::Request())
+              << " vendor requests, " << counted->CountTransfers(TransferFilterType::Pipe(kDataPipe))
+              << " on pipe 1, " << counted->CountTransfers(TransferFilterType::Pipe(kEventPipe))
+              << " on pipe 3; " << KindName(GetParam()) << " injected " << faults.size()
+              << " times; turns not heard " << unheard << "; "
               << std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count()
               << " ms\n";
 }
+
+/// Over real libusb a stall and an unplugging; in-process every kind.
+std::vector<FaultKind> KindsOverThisConnector()
+{
+    if (ConnectorName() == "umockdev")
+        return {FaultKind::Stall, FaultKind::Gone};
+    return {FaultKind::Stall, FaultKind::Timeout, FaultKind::ShortRead, FaultKind::Overrun, FaultKind::Gone};
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, FaultSweep, ::testing::ValuesIn(KindsOverThisConnector()),
+    [](const ::testing::TestParamInfo<FaultKind>& xInfo) {
+        switch (xInfo.param) {
+        case FaultKind::Stall:
+            return "Stall";
+        case FaultKind::Timeout:
+            return "Timeout";
+        case FaultKind::ShortRead:
+            return "ShortRead";
+        case FaultKind::Overrun:
+            return "Overrun";
+        case FaultKind::Gone:
+            return "Unplugging";
+        }
+        return "Unknown";
+    });
 
 } // namespace
 } // namespace Ostrel::Tests::Faults

@@ -1,0 +1,84 @@
+#include "tests/DeviceDriver/Vesk/SDK/Endurance/Footprint.h"
+
+#include <gtest/gtest.h>
+
+#include <malloc.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iterator>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ZENTA_SANITIZER_HEAP 1
+// The sanitizers' own heap, which counts the blocks in use exactly; GCC ships no header for it.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+namespace Ostrel::Tests {
+
+namespace {
+
+// The smallest block the allocators hand out is 16 bytes, so a leak of one block a round grows the
+// heap by 16 bytes a round; half of it is allowed for what the allocators' caches hold at the moment
+// of measuring, which moves by at most a few kilobytes and does not grow with the rounds.
+constexpr std::size_t kAllowedBytesPerRound = 8;
+
+std::size_t Entries(const char* xFolder)
+{
+    return static_cast<std::size_t>(
+        std::distance(std::filesystem::directory_iterator(xFolder), std::filesystem::directory_iterator()));
+}
+
+std::size_t HeapInUse()
+{
+#if defined(ZENTA_SANITIZER_HEAP)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    // Blocks in glibc's per-thread caches count as in use; the loops measure at the same point of a
+    // round, with the same threads, so the caches hold alike.
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
+}
+
+} // namespace
+
+FootprintType MeasureFootprint()
+{
+    // The directory iterator's own descriptor is counted each time alike. The heap comes last, so
+    // that what the first reading of the folders sets up for good (16 KiB under ThreadSanitizer) is
+    // counted both times.
+    FootprintType footprint {};
+    footprint.threads = Entries("/proc/self/task");
+    footprint.descriptors = Entries("/proc/self/fd");
+    footprint.heap = HeapInUse();
+    return footprint;
+}
+
+int EnduranceRounds(int xCount, int xWarmUp)
+{
+    const char* scale = std::getenv("ZENTA_ENDURANCE_SCALE");
+    const int divisor = scale != nullptr ? std::atoi(scale) : 1;
+    return divisor > 1 ? xWarmUp + (xCount - xWarmUp) / divisor : xCount;
+}
+
+void ExpectFootprintKept(
+    const FootprintType& xBefore, const FootprintType& xAfter, int xRounds, bool xCompareHeap)
+{
+    const std::size_t allowed = kAllowedBytesPerRound * static_cast<std::size_t>(xRounds);
+    const long long growth = static_cast<long long>(xAfter.heap) - static_cast<long long>(xBefore.heap);
+    if (xCompareHeap) {
+        EXPECT_LE(xAfter.heap, xBefore.heap + allowed)
+            << "the heap grew by " << growth << " bytes in " << xRounds << " rounds";
+    }
+    EXPECT_EQ(xAfter.threads, xBefore.threads);
+    EXPECT_EQ(xAfter.descriptors, xBefore.descriptors);
+    std::printf("%d rounds: heap %zu -> %zu bytes (%+lld%s), threads %zu -> %zu, descriptors %zu -> %zu\n",
+        xRounds, xBefore.heap, xAfter.heap, growth, xCompareHeap ? "" : ", not compared", xBefore.threads,
+        xAfter.threads, xBefore.descriptors, xAfter.descriptors);
+}
+
+} // namespace Ostrel::Tests
