@@ -43,7 +43,7 @@ bool IsFinite(const HvColorVector& xVector)
 
 bool IsFailedDifference(float xDifference)
 {
-    return xDifference == VarlumCalculator::smDeltaEFailure || !std::isfinite(xDifference);
+    return xDifference == VarlumCalculator::kDeltaEFailure || !std::isfinite(xDifference);
 }
 
 std::string ColorSpaceOf(const HvMeasureConditions& xConditions)

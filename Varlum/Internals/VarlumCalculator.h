@@ -1,6 +1,6 @@
 // Every colour-space conversion and colour-difference formula of the colorimetry library, as static
 // functions of a class without instances. A conversion fills its last argument and returns false when
-// it cannot convert (white base "Paper" without a paper white); a difference returns smDeltaEFailure
+// it cannot convert (white base "Paper" without a paper white); a difference returns kDeltaEFailure
 // then. Components are single precision and every step runs in single precision unless the formula
 // says otherwise, with sums in ascending order, so that results are reproducible to the last bit.
 // Not synchronised: the weight-factor cache behind the conversions is process-wide, so one thread at a
@@ -19,7 +19,7 @@ public:
     VarlumCalculator() = delete;
 
     /// The value a colour-difference formula returns when it cannot compute.
-    static constexpr float smDeltaEFailure = 1000000.0f;
+    static constexpr float kDeltaEFailure = 1000000.0f;
 
     // Tristimulus values and CIELAB (CIE 15).
 
@@ -77,11 +77,11 @@ public:
 
     // Colour differences (VarlumCalculatorDifferences.cpp). The first operand is the reference, the second
     // the sample; the asymmetric formulas weight by the reference. A formula never throws for bad numbers:
-    // it returns smDeltaEFailure. Exceptions from the conversions pass through with the formula's location.
+    // it returns kDeltaEFailure. Exceptions from the conversions pass through with the formula's location.
 
     /// CIE 1976 ΔE*ab: the Euclidean distance of the two vectors over all four components.
     static float GetDeltaE_CIELAB(const HvLab& xReference, const HvLab& xSample);
-    /// ΔE*ab of the two spectra's L*a*b* under xConditions; smDeltaEFailure when a conversion fails.
+    /// ΔE*ab of the two spectra's L*a*b* under xConditions; kDeltaEFailure when a conversion fails.
     static float GetDeltaE_CIELAB(
         const HvSpectrum& xReference, const HvSpectrum& xSample, const HvMeasureConditions& xConditions);
     /// Splits first − second of two L*a*b* vectors into ΔL*, ΔC*ab and ΔH*ab, which has the sign of the
@@ -89,7 +89,7 @@ public:
     /// alone). xOut takes the first operand's conditions. Always true.
     static bool GetVector_DeltaCIELCH_ab(
         const HvColorVector& xFirst, const HvColorVector& xSecond, HvColorVector& xOut);
-    /// CIE94 with the weights of the reference's chroma; smDeltaEFailure when a weight is 0.
+    /// CIE94 with the weights of the reference's chroma; kDeltaEFailure when a weight is 0.
     static float GetDeltaE_94(const HvLab& xReference, const HvLab& xSample, float xKL, float xKC, float xKH);
     static float GetDeltaE_94(const HvSpectrum& xReference, const HvSpectrum& xSample,
         const HvMeasureConditions& xConditions, float xKL, float xKC, float xKH);
@@ -98,18 +98,18 @@ public:
     static float GetDeltaE_CMC(const HvLab& xReference, const HvLab& xSample, float xL, float xC);
     static float GetDeltaE_CMC(const HvSpectrum& xReference, const HvSpectrum& xSample,
         const HvMeasureConditions& xConditions, float xL, float xC);
-    /// CIEDE2000 (CIE 142); smDeltaEFailure when a weight is 0 or a hue is not a number. Where the two hues
+    /// CIEDE2000 (CIE 142); kDeltaEFailure when a weight is 0 or a hue is not a number. Where the two hues
     /// lie on either side of 0 the mean hue stays between 360 and 540, which moves only the rotation term.
     static float GetDeltaE_2000(
         const HvLab& xReference, const HvLab& xSample, float xKL, float xKC, float xKH);
     static float GetDeltaE_2000(const HvSpectrum& xReference, const HvSpectrum& xSample,
         const HvMeasureConditions& xConditions, float xKL, float xKC, float xKH);
     /// FMC-II (Friele, MacAdam, Chickering) on the tristimulus values, weighted by the reference;
-    /// smDeltaEFailure when a conversion fails or the reference has no chromaticity to weight by.
+    /// kDeltaEFailure when a conversion fails or the reference has no chromaticity to weight by.
     static float GetDeltaE_FMCII(
         const HvSpectrum& xReference, const HvSpectrum& xSample, const HvMeasureConditions& xConditions);
     /// The distance of the two spectra's CIELuv vectors (L*, u', v'), in which the lightness dominates;
-    /// smDeltaEFailure when a conversion fails.
+    /// kDeltaEFailure when a conversion fails.
     static float GetDeltaE_CIELUV(
         const HvSpectrum& xReference, const HvSpectrum& xSample, const HvMeasureConditions& xConditions);
 
@@ -123,7 +123,7 @@ public:
     /// L(kv), a(kv), b(kv) of the spectrum; false, xOut untouched, when its CIE LCh fails.
     static bool GetVector_LABkv(
         const HvSpectrum& xSpectrum, const HvMeasureConditions& xConditions, HvColorVector& xOut);
-    /// The Euclidean distance of the two spectra's LABkv vectors; smDeltaEFailure when a conversion fails.
+    /// The Euclidean distance of the two spectra's LABkv vectors; kDeltaEFailure when a conversion fails.
     static float GetDeltaE_kv(
         const HvSpectrum& xReference, const HvSpectrum& xSample, const HvMeasureConditions& xConditions);
 };

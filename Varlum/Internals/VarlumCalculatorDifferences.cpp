@@ -17,7 +17,7 @@ using Ostrel::Utilities::Exceptions::Located;
 
 namespace {
 
-constexpr float kFailure = VarlumCalculator::smDeltaEFailure;
+constexpr float kFailure = VarlumCalculator::kDeltaEFailure;
 
 // CIE 142 converts degrees as x/360·2π; keeping that order keeps the last bits.
 double DegreeToRadian(double xDegrees)

@@ -50,10 +50,10 @@ float VarlumCalculator::GetDeltaE_kv(
     return Located(HerePoint(), [&] {
         HvLab reference;
         if (!GetVector_LABkv(xReference, xConditions, reference))
-            return smDeltaEFailure;
+            return kDeltaEFailure;
         HvLab sample;
         if (!GetVector_LABkv(xSample, xConditions, sample))
-            return smDeltaEFailure;
+            return kDeltaEFailure;
         reference -= sample;
         return reference.GetNorm();
     });

@@ -14,7 +14,7 @@
 namespace Ostrel::Varlum::Internals {
 namespace {
 
-constexpr float kFailure = VarlumCalculator::smDeltaEFailure;
+constexpr float kFailure = VarlumCalculator::kDeltaEFailure;
 
 HvLab Lab(float xL, float xA, float xB)
 {
