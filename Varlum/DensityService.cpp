@@ -21,13 +21,13 @@ using Ostrel::Utilities::Tools::SmartPointer;
 
 namespace {
 
-struct ChannelChoice {
+struct ChannelChoiceType {
     HvDensFilterTYPE mChannel;
     bool mAutomatic;
 };
 
 // The four channel modes read their own channel; every other mode takes the automatic choice.
-ChannelChoice ChannelOf(DensityFilterModeTYPE xMode)
+ChannelChoiceType ChannelOf(DensityFilterModeTYPE xMode)
 {
     switch (xMode) {
     case DensityFilterModeTYPE::Black:
@@ -85,7 +85,7 @@ float DensityService::GetDensity(const HvSpectrum& xSpectrum, const HvMeasureCon
             std::uint16_t wavelength = 0;
             DensityCalculator::GetMaxDensity(xSpectrum, whiteBase, density, wavelength);
         } else {
-            ChannelChoice choice = ChannelOf(mode);
+            ChannelChoiceType choice = ChannelOf(mode);
             DensityCalculator::GetDensity(xSpectrum, xConditions.GetDensityStandard(), whiteBase, density,
                 choice.mChannel, choice.mAutomatic);
         }
@@ -101,7 +101,7 @@ std::string DensityService::GetDensityFilterName(
     return Located(HerePoint(), [&] {
         if (LacksPaperWhite(xConditions))
             throw VarlumException(kMissingWhiteReference, Here());
-        ChannelChoice choice = ChannelOf(xConditions.GetDensityFilterMode());
+        ChannelChoiceType choice = ChannelOf(xConditions.GetDensityFilterMode());
         float density = 0.0f;
         DensityCalculator::GetDensity(xSpectrum, xConditions.GetDensityStandard(), xConditions.GetWhiteBase(),
             density, choice.mChannel, choice.mAutomatic);

@@ -1,7 +1,7 @@
-#pragma once
 // Counts the bytes that the program holds on the heap while an AllocationCounter lives, and their
 // peak. The benchmark program replaces the global allocation functions for this; outside a counter
 // they only pass on to malloc and free. One counter at a time, on one thread.
+#pragma once
 
 #include <cstddef>
 

@@ -17,7 +17,7 @@ std::string MakeLocationString(std::string_view xFunction, std::string_view xFil
 
 /// A source position kept as the compiler gives it, so that a wrapper pays for the location text only
 /// when an exception actually passes.
-struct SourcePoint {
+struct SourcePointType {
     const char* function;
     const char* file;
     uint32_t line;
@@ -33,7 +33,7 @@ struct SourcePoint {
 /// exception that leaves the body gains the location of xPoint (own exceptions keep their type and
 /// earlier locations, standard ones become their own counterpart, anything else a RuntimeException
 /// "unkown exception caught"). Nothing is built unless an exception passes.
-template <typename Body> decltype(auto) Located(const SourcePoint& xPoint, Body&& xBody)
+template <typename Body> decltype(auto) Located(const SourcePointType& xPoint, Body&& xBody)
 {
     try {
         return std::forward<Body>(xBody)();
@@ -49,7 +49,7 @@ template <typename Body> decltype(auto) Located(const SourcePoint& xPoint, Body&
 
 /// The source position of the place where it is written, for Located(HerePoint(), [&] { ... }).
 #define HerePoint()                                                                                          \
-    ::Ostrel::Utilities::Exceptions::SourcePoint                                                             \
+    ::Ostrel::Utilities::Exceptions::SourcePointType                                                         \
     {                                                                                                        \
         __PRETTY_FUNCTION__, __FILE__, __LINE__                                                              \
     }

@@ -8,7 +8,7 @@ namespace Ostrel::Utilities::Logging {
 
 /// What the one-time set-up found. Shared by every Loggable that was made while it existed, so the
 /// library stays loaded until the last of them is gone.
-struct LoggingBridge {
+struct LoggingBridgeType {
     /// Owns the logging library; empty when none was found.
     std::unique_ptr<Tools::LibraryLoader> libraryLoader;
     NewInstanceFunction newInstance = nullptr;
@@ -25,10 +25,10 @@ constexpr const char* kFrameworksFolder = "../Frameworks/";
 // Looks for the logging library, first in the Frameworks folder beside the executable's folder, then in
 // the executable's folder itself, and resolves its entry points. Never throws: whatever fails leaves
 // logging off.
-std::shared_ptr<const LoggingBridge> SetUp()
+std::shared_ptr<const LoggingBridgeType> SetUp()
 {
     using Tools::LibraryLoader;
-    auto bridge = std::make_shared<LoggingBridge>();
+    auto bridge = std::make_shared<LoggingBridgeType>();
     try {
         const std::string name = kLibraryName;
         try {
@@ -75,32 +75,32 @@ bool IsRetired()
 }
 
 // What the set-up found, once it has run; null before.
-std::atomic<const LoggingBridge*> smBridge {nullptr};
+std::atomic<const LoggingBridgeType*> smBridge {nullptr};
 
 // Its construction completes after the library has been loaded, so the process destroys it before the
 // library's own static objects.
-struct BridgeHolder {
-    BridgeHolder() { smBridge.store(bridge.get()); }
-    ~BridgeHolder()
+struct BridgeHolderType {
+    BridgeHolderType() { smBridge.store(bridge.get()); }
+    ~BridgeHolderType()
     {
         Retire();
         // The bridge itself may go with this holder; nobody may reach it through here afterwards.
         smBridge.store(nullptr);
     }
 
-    std::shared_ptr<const LoggingBridge> bridge = SetUp();
+    std::shared_ptr<const LoggingBridgeType> bridge = SetUp();
 };
 
-std::shared_ptr<const LoggingBridge> CurrentBridge()
+std::shared_ptr<const LoggingBridgeType> CurrentBridge()
 {
     if (IsRetired())
         return nullptr;
     // Initialised exactly once, also when the first objects are made on several threads at once.
-    static const BridgeHolder holder;
+    static const BridgeHolderType holder;
     return holder.bridge;
 }
 
-void Release(const LoggingBridge& xBridge, LoggerInstance* xInstance)
+void Release(const LoggingBridgeType& xBridge, LoggerInstance* xInstance)
 {
     if (xBridge.releaseInstance != nullptr && !IsRetired())
         xBridge.releaseInstance(xInstance);
@@ -152,7 +152,7 @@ bool Loggable::IsLoggingAvailable()
     // Asks without running the set-up: before the first object nothing has been looked for.
     if (IsRetired())
         return false;
-    const LoggingBridge* bridge = smBridge.load();
+    const LoggingBridgeType* bridge = smBridge.load();
     return bridge != nullptr && bridge->newInstance != nullptr;
 }
 

@@ -15,7 +15,7 @@
 
 namespace Ostrel::Utilities::Logging {
 
-struct LoggingBridge;
+struct LoggingBridgeType;
 
 class Loggable {
 public:
@@ -40,7 +40,7 @@ private:
     // Each object keeps the library loaded while it lives, so no call reaches an unloaded library,
     // whatever order the process's static objects are destroyed in; once the process has begun to
     // destroy them, objects stop calling the library at all.
-    std::shared_ptr<const LoggingBridge> mBridge;
+    std::shared_ptr<const LoggingBridgeType> mBridge;
     std::shared_ptr<LoggerInstance> mInstance;
 };
 

@@ -69,19 +69,19 @@ constexpr float kSpiGreen500[] = {
 constexpr float kSpiBlue390[] = {0.0001496f, 0.0008944f, 0.003028f, 0.12305775f, 0.48156747f, 0.3657375f,
     0.02073189f, 0.00403653f, 0.00079683f};
 
-struct Run {
+struct RunType {
     std::uint16_t mFirstWavelength;
     std::span<const float> mWeights;
 };
 
-void Write(ChannelType& xChannel, const Run& xRun)
+void Write(ChannelType& xChannel, const RunType& xRun)
 {
     std::size_t band = (xRun.mFirstWavelength - kFirstWavelength) / kWavelengthStep;
     for (const float weight : xRun.mWeights)
         xChannel.at(band++) = weight;
 }
 
-void WriteChannels(TableType& xTable, const Run& xRed, const Run& xGreen, const Run& xBlue)
+void WriteChannels(TableType& xTable, const RunType& xRed, const RunType& xGreen, const RunType& xBlue)
 {
     Write(xTable[kVisual], {400, kVisual400});
     Write(xTable[kRed], xRed);

@@ -83,11 +83,11 @@ constexpr Named<HvIlluminationTYPE> kNamedIlluminants[] = {
 
 // The three F lamps that have a type code of their own. Plain texts, so that they are ready
 // before any static object of the library is built.
-struct FixedLamp {
+struct FixedLampType {
     HvIlluminationTYPE value;
     const char* text;
 };
-constexpr FixedLamp kFixedFLamps[] = {
+constexpr FixedLampType kFixedFLamps[] = {
     {HvIlluminationTYPE::F2, "F2"},
     {HvIlluminationTYPE::F7, "F7"},
     {HvIlluminationTYPE::F11, "F11"},

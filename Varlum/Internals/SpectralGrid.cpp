@@ -5,9 +5,9 @@
 
 namespace Ostrel::Varlum::Internals {
 
-const SpectralGrid& GetSpectralGrid()
+const SpectralGridType& GetSpectralGrid()
 {
-    static const SpectralGrid grid = {
+    static const SpectralGridType grid = {
         lexical_cast<uint16_t>(Vocabulary::WavelengthSpectrumMinValue),
         lexical_cast<uint16_t>(Vocabulary::WavelengthSpectrumMaxValue),
         lexical_cast<uint16_t>(Vocabulary::NumberOfDataPointsSpectrumValue),

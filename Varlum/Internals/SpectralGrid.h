@@ -10,7 +10,7 @@
 
 namespace Ostrel::Varlum::Internals {
 
-struct SpectralGrid {
+struct SpectralGridType {
     /// First wavelength in nm (380).
     uint16_t first;
     /// Last wavelength in nm (730).
@@ -20,6 +20,6 @@ struct SpectralGrid {
 };
 
 /// The grid of every spectrum; the leading numbers of "380nm", "730nm" and "36".
-const SpectralGrid& GetSpectralGrid();
+const SpectralGridType& GetSpectralGrid();
 
 } // namespace Ostrel::Varlum::Internals

@@ -87,7 +87,7 @@ void StandardFilter::SetUserIllumination(const HvMeasureConditions& xConditions)
         mStep = mEnd = mStart = 0;
         const HvSpectrum& illuminant = xConditions.GetUserdefinedIllumination();
         // The illuminant spectrum's conditions publish the fixed spectral grid.
-        const SpectralGrid& grid = GetSpectralGrid();
+        const SpectralGridType& grid = GetSpectralGrid();
         const uint16_t start = grid.first;
         const uint16_t end = grid.last;
         const uint16_t count = grid.count;

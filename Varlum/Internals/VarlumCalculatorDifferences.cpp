@@ -51,7 +51,7 @@ float Chroma(const HvColorVector& xLab)
     return std::sqrt(xLab[1] * xLab[1] + xLab[2] * xLab[2]);
 }
 
-struct LChDifference {
+struct LChDifferenceType {
     float mL;
     float mC;
     float mH;
@@ -59,9 +59,9 @@ struct LChDifference {
 
 // ΔL*, ΔC*ab and ΔH*ab of first − second. ΔH has the sign of the first hue minus the second, along the
 // shorter arc; it comes from the total difference, which spares two hue angles.
-LChDifference DifferenceLCh(const HvColorVector& xFirst, const HvColorVector& xSecond)
+LChDifferenceType DifferenceLCh(const HvColorVector& xFirst, const HvColorVector& xSecond)
 {
-    LChDifference delta;
+    LChDifferenceType delta;
     delta.mL = xFirst[0] - xSecond[0];
     const double firstChroma = std::sqrt(static_cast<double>(xFirst[1] * xFirst[1] + xFirst[2] * xFirst[2]));
     const double secondChroma
@@ -110,7 +110,7 @@ bool VarlumCalculator::GetVector_DeltaCIELCH_ab(
 {
     return Located(HerePoint(), [&] {
         xDelta.SetMeasureConditions(xFirst.GetMeasureConditions());
-        const LChDifference delta = DifferenceLCh(xFirst, xSecond);
+        const LChDifferenceType delta = DifferenceLCh(xFirst, xSecond);
         xDelta[0] = delta.mL;
         xDelta[1] = delta.mC;
         xDelta[2] = delta.mH;
@@ -125,7 +125,7 @@ float VarlumCalculator::GetDeltaE_94(
         if (xKL == 0.0f || xKC == 0.0f || xKH == 0.0f)
             return kFailure;
         const float chroma = Chroma(xReference);
-        const LChDifference delta = DifferenceLCh(xReference, xSample);
+        const LChDifferenceType delta = DifferenceLCh(xReference, xSample);
         const double termL = delta.mL / xKL;
         const double termC = delta.mC / ((1.0f + 0.045f * chroma) * xKC);
         const double termH = delta.mH / (xKH * (1.0f + 0.015f * chroma));
@@ -152,7 +152,7 @@ float VarlumCalculator::GetDeltaE_CMC(const HvLab& xReference, const HvLab& xSam
         const float lightness = xReference[0];
         const float chroma = reference[1];
         const float hue = reference[2];
-        const LChDifference delta = DifferenceLCh(xReference, xSample);
+        const LChDifferenceType delta = DifferenceLCh(xReference, xSample);
 
         // The weight of lightness keeps its constant up to 16 inclusive.
         const float weightL

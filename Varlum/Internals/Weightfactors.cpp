@@ -82,7 +82,7 @@ void Weightfactors::SetInstrumentData(const HvMeasureConditions& xConditions)
 {
     Located(HerePoint(), [&] {
         // Every set of conditions publishes the same fixed grid.
-        const SpectralGrid& grid = GetSpectralGrid();
+        const SpectralGridType& grid = GetSpectralGrid();
         mEmission = xConditions.GetIllumination().GetType() == HvIlluminationTYPE::Emission;
         mStep = CheckInstrumentGrid(grid.count, grid.first, grid.last);
         mCount = grid.count;

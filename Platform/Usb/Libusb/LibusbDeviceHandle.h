@@ -19,7 +19,6 @@ public:
     OpenedDevice& operator=(const OpenedDevice&) = delete;
 
     libusb_device_handle* Get() const { return mHandle; }
-    libusb_context* GetContext() const { return mContext->Get(); }
 
 private:
     LibusbContext_ptr mContext;

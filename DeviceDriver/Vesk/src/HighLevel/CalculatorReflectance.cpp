@@ -48,7 +48,7 @@ CalculatorReflectance::CalculatorReflectance(Properties* xParent)
 }
 
 void CalculatorReflectance::CheckSamples(const RawSamples_ptr& xDark, const RawSamples_ptr& xBright,
-    const Ostrel::Utilities::Exceptions::SourcePoint& xCaller)
+    const Ostrel::Utilities::Exceptions::SourcePointType& xCaller)
 {
     if (!xDark)
         throw VeskException(CalculatorError::NoDarkSamples, "No dark samples: null pointer", xCaller.Text());

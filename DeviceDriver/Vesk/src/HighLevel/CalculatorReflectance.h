@@ -56,7 +56,7 @@ private:
     SpectrumVector Signal(const RawSampleDataType& xRecord, const RawVector& xMeanDark) const;
     /// The input checks of both calls, reported at xCaller, the calling operation.
     static void CheckSamples(const RawSamples_ptr& xDark, const RawSamples_ptr& xBright,
-        const Ostrel::Utilities::Exceptions::SourcePoint& xCaller);
+        const Ostrel::Utilities::Exceptions::SourcePointType& xCaller);
 
     SpectrumVector mWhiteSlopes;
     SpectrumVector mWhiteOffsets;

@@ -33,14 +33,14 @@ int32_t LimitFigure(double xFigure)
     return static_cast<int32_t>(xFigure);
 }
 
-struct Spacing {
+struct SpacingType {
     int32_t mFigure = kNoFigure;
     int32_t mSpreadFigure = kNoFigure;
 };
 
-Spacing GetSpacing(const std::vector<int32_t>& xCentres)
+SpacingType GetSpacing(const std::vector<int32_t>& xCentres)
 {
-    Spacing spacing;
+    SpacingType spacing;
     const auto count = static_cast<int32_t>(xCentres.size());
     if (count < 2)
         return spacing;
@@ -119,7 +119,7 @@ void RecognitionBasic::BuildResult(Work& xWork) const
     }
     if (!xWork.mDebugOn)
         return;
-    const Spacing spacing = GetSpacing(centres);
+    const SpacingType spacing = GetSpacing(centres);
     xWork.Report(kSeriesPatchCentres, centres);
     xWork.Report(kSeriesPatchLightness, lightness);
     xWork.Report(kSeriesPatchA, a);

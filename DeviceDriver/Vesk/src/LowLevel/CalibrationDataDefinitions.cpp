@@ -60,7 +60,7 @@ static_assert(
     LayoutSize(27) == 8020 && LayoutSize(28) == 8024 && LayoutSize(29) == 8168 && LayoutSize(30) == 8169);
 } // namespace
 
-const std::array<CalibrationDataLayout, 4> kCalibrationDataLayouts = {{
+const std::array<CalibrationDataLayoutType, 4> kCalibrationDataLayouts = {{
     {3, kFields, 27, LayoutSize(27)},
     {4, kFields, 28, LayoutSize(28)},
     {5, kFields, 29, LayoutSize(29)},

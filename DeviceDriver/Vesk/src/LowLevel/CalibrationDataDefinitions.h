@@ -30,7 +30,7 @@ struct CalibrationDataStructure {
 };
 
 /// One layout: the fields of a block of this version, in block order.
-struct CalibrationDataLayout {
+struct CalibrationDataLayoutType {
     uint16_t version;
     const CalibrationDataStructure* fields;
     uint16_t records;
@@ -38,7 +38,7 @@ struct CalibrationDataLayout {
 };
 
 /// The layouts, oldest first. Each keeps every field of the one before and appends its own.
-extern const std::array<CalibrationDataLayout, 4> kCalibrationDataLayouts;
+extern const std::array<CalibrationDataLayoutType, 4> kCalibrationDataLayouts;
 
 /// Emission-to-window ratios of bands 6 to 35 by which a corrupt window reference is recognised.
 extern const std::array<float, kSpectralBandCount> kCorruptWindowReferenceRatios;

@@ -154,7 +154,7 @@ void CalibrationDataReader::ExtractProperties(Properties& xTarget) const
 
     const auto version = BytesToValue<uint16_t>(mBlock, false, kVersionOffset);
     const auto compatibilityVersion = BytesToValue<uint16_t>(mBlock, false, kCompatibilityVersionOffset);
-    const CalibrationDataLayout* layout = nullptr;
+    const CalibrationDataLayoutType* layout = nullptr;
     for (const auto& candidate : kCalibrationDataLayouts)
         if ((candidate.version == version || candidate.version == compatibilityVersion)
             && (layout == nullptr || candidate.version > layout->version))

@@ -1,6 +1,6 @@
-#pragma once
 // The internal error numbers that the device object and the device manager raise themselves, carried
 // by the VeskException they throw. A NULL pointer handed in by the host is SDKError::InvalidArgument.
+#pragma once
 
 #include <cstdint>
 

@@ -1,4 +1,3 @@
-#pragma once
 // The process-wide error state of the C interface: the last error of the last exported call, its
 // publication as the read-only global options "LastError", "LastErrorText" and "LastErrorNumber",
 // and the host's error handlers, which hear every failure before the failing call returns.
@@ -11,6 +10,7 @@
 // takes it exclusively and waits for a dispatch on another thread to finish; a dispatch holds it
 // shared while the handlers run. A handler runs on the thread of the failing call and may call the
 // library, add and remove handlers included, without deadlock.
+#pragma once
 
 #include "DeviceDriver/Vesk/src/Utilities/VeskException.h"
 
@@ -74,10 +74,6 @@ public:
     static ZENTA_ResultType TranslateErrorNumber(int32_t xNumber) noexcept;
     /// The public code of the last error.
     ZENTA_ResultType GetResult() const;
-
-    /// The last error as recorded.
-    int32_t GetLastErrorNumber() const { return mLastErrorNumber; }
-    const std::string& GetLastErrorText() const { return mLastErrorText; }
 
 private:
     // Ordered by the callback's address, which decides the order of calling.

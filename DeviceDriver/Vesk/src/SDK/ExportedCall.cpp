@@ -2,7 +2,7 @@
 
 namespace Ostrel::DeviceDriver::Vesk::SDK {
 
-void ExportedCall::Trace(const TracedArgument& xArgument) noexcept
+void ExportedCall::Trace(const TracedArgumentType& xArgument) noexcept
 {
     if (!mLogger || !xArgument.parameter)
         return;

@@ -1,4 +1,3 @@
-#pragma once
 // The one frame of every exported C function: it traces the call under "Vesk.SDK.Interface", clears
 // the last error, runs the body, and turns whatever the body throws into a recorded error, calls of
 // the host's error handlers and the function's value after an error. No exception leaves it.
@@ -19,6 +18,7 @@
 // "" for text, NULL for a handler, 0 for a count.
 //
 // Threads: a frame belongs to the one call on the calling thread.
+#pragma once
 
 #include "DeviceDriver/Vesk/src/Utilities/InterfaceLogger.h"
 
@@ -36,14 +36,14 @@ namespace Ostrel::DeviceDriver::Vesk::SDK {
 
 /// One traced argument: its name, whether it is traced on entry or at the end, and its parameter,
 /// empty when it could not be made (that line is then missing; the call goes on).
-struct TracedArgument {
+struct TracedArgumentType {
     const char* name;
     Utilities::InterfaceLogger::DirectionType direction;
     std::shared_ptr<Utilities::FunctionParameterBase> parameter;
 };
 
 /// An input, traced on entry.
-template <typename T> TracedArgument In(const char* xName, const T& xVariable) noexcept
+template <typename T> TracedArgumentType In(const char* xName, const T& xVariable) noexcept
 {
     try {
         return {xName, Utilities::InterfaceLogger::In, Utilities::MakeFunctionParameter(xVariable)};
@@ -53,7 +53,7 @@ template <typename T> TracedArgument In(const char* xName, const T& xVariable) n
 }
 
 /// An input array of which xCount values are traced on entry.
-template <typename T> TracedArgument In(const char* xName, const T& xVariable, uint32_t xCount) noexcept
+template <typename T> TracedArgumentType In(const char* xName, const T& xVariable, uint32_t xCount) noexcept
 {
     try {
         return {xName, Utilities::InterfaceLogger::In, Utilities::MakeFunctionParameter(xVariable, xCount)};
@@ -64,13 +64,14 @@ template <typename T> TracedArgument In(const char* xName, const T& xVariable, u
 
 /// The first value of an input array that holds xCount values, traced on entry; nothing of an empty
 /// array, whose pointer need not point at anything.
-template <typename T> TracedArgument InFirstOf(const char* xName, const T& xVariable, int32_t xCount) noexcept
+template <typename T>
+TracedArgumentType InFirstOf(const char* xName, const T& xVariable, int32_t xCount) noexcept
 {
     return In(xName, xVariable, xCount > 0 ? 1U : 0U);
 }
 
 /// An output array of which xCount values are traced when the call ends.
-template <typename T> TracedArgument Out(const char* xName, const T& xVariable, uint32_t xCount) noexcept
+template <typename T> TracedArgumentType Out(const char* xName, const T& xVariable, uint32_t xCount) noexcept
 {
     try {
         return {xName, Utilities::InterfaceLogger::Out, Utilities::MakeFunctionParameter(xVariable, xCount)};
@@ -144,7 +145,7 @@ private:
         return AfterError<Result>(code);
     }
 
-    void Trace(const TracedArgument& xArgument) noexcept;
+    void Trace(const TracedArgumentType& xArgument) noexcept;
 
     template <typename Result> void LeaveWith(const Result& xValue)
     {

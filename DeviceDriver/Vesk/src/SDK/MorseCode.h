@@ -1,4 +1,3 @@
-#pragma once
 // Blinks a text in Morse code on the instrument's indicator LED, one LED pattern
 // "TimeOnMS;TimeOffMS;Ramp;Blinks" per element. A dot is lit for 100 ms, a dash for 500 ms, each
 // followed by 500 ms dark; characters are 1000 ms apart. A character without a code (lower case, the
@@ -6,6 +5,7 @@
 //
 // Threads: runs on the calling thread, which it blocks until the whole text has been signalled; it
 // holds no lock between its writes, so LED writes of other threads interleave with its patterns.
+#pragma once
 
 #include <cstdint>
 #include <functional>

@@ -1,7 +1,7 @@
-#pragma once
 // The International Morse code (ITU-R M.1677-1) of the characters that the indicator LED can signal:
 // the capital letters, the digits and six punctuation marks. A pattern lists its elements in the
 // order they are sent, "0" a dot and "1" a dash. A constant, safe on any thread.
+#pragma once
 
 #include <array>
 #include <utility>

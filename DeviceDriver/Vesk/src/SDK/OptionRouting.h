@@ -1,4 +1,3 @@
-#pragma once
 // Who answers an option of ZENTA_GetOption and ZENTA_SetOption: the connected device, which sees the
 // options of its handlers, of its own set, of its group and the global ones, or the global set alone
 // when the key is global and no instrument can be connected. Also keeps the result text of
@@ -10,6 +9,7 @@
 // SetOption(const char*, const char*) sets one and gives its result code.
 //
 // Threads: the host's calling thread; the result text is one per process.
+#pragma once
 
 #include <memory>
 #include <string>

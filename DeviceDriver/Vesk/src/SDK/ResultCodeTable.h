@@ -1,7 +1,7 @@
-#pragma once
 // The table that turns the library's internal error numbers into the public result codes of the C
 // interface. A constant: built by the compiler, never changed, safe on any thread and usable while
 // the library is still being loaded or already being unloaded.
+#pragma once
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
-#pragma once
 // The internal error numbers that the C interface and the private diagnostic interface raise
 // themselves, carried by the VeskException they throw.
+#pragma once
 
 #include <cstdint>
 

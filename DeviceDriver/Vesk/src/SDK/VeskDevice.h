@@ -1,4 +1,3 @@
-#pragma once
 // The one connected instrument as the C interface sees it: it owns the measurement handlers, one per
 // measurement mode, and selects the active one through the option "MeasurementMode"; it calibrates
 // and measures through that handler, drives the indicator LED around both and fails them when the
@@ -10,6 +9,7 @@
 // SetButtonPressed and SetSensorRotated, which the device manager calls from the instrument's event
 // thread at any time. The device takes no lock of its own; instrument commands are serialised by
 // the low-level interface.
+#pragma once
 
 #include <atomic>
 #include <cstdint>

@@ -1,4 +1,3 @@
-#pragma once
 // The process-wide owner of the connected instrument and of everything that reaches the host from it
 // unasked. It writes the global default options each time it is created, connects the instrument
 // when a call needs it, drops it on "Reset" = "Zenta" or after the instrument was lost, and turns
@@ -13,6 +12,7 @@
 // handler must not wait for the thread it runs on: an added handler must not add or remove
 // device-message handlers or destroy the manager; the registered handler must not drop or replace
 // the device or destroy the manager.
+#pragma once
 
 #include <atomic>
 #include <cstdint>

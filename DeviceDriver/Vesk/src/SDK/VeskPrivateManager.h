@@ -1,4 +1,3 @@
-#pragma once
 // The private diagnostic interface's own instruments: 127 slots, each holding at most one opened
 // command layer, reached by slot number, which is also the instrument's index on USB. A tool opens
 // and closes slots, reads firmware parameters and chip id, and takes raw measurements with settings
@@ -7,6 +6,7 @@
 //
 // Threads: the slot table has no lock. The host must not open or close a slot while another thread
 // uses it; requests of several threads on one open slot are serialised by the command layer.
+#pragma once
 
 #include <array>
 #include <cstddef>

@@ -1,35 +1,18 @@
+// Shared pieces of the calculator tests: records built word by word, and the expectation of a
+// VeskException (HandlerTesting.h).
 #pragma once
-// Shared pieces of the calculator tests: the expectation of a VeskException with its number and
-// text, and records built word by word.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "DeviceDriver/Vesk/src/Utilities/VeskException.h"
 #include "DeviceDriver/Vesk/src/Utilities/VeskTypes.h"
+#include "tests/DeviceDriver/Vesk/HighLevel/HandlerTesting.h"
 
 namespace Ostrel::DeviceDriver::Vesk::HighLevel::Testing {
-
-/// Runs xCall and checks that it throws a VeskException numbered xNumber with the text xMessage
-/// (any text when xMessage is empty).
-inline void ExpectVeskError(
-    const std::function<void()>& xCall, int32_t xNumber, const std::string& xMessage = {})
-{
-    try {
-        xCall();
-        ADD_FAILURE() << "expected error 0x" << std::hex << xNumber;
-    } catch (const VeskException& exception) {
-        EXPECT_EQ(exception.GetErrorNumber(), xNumber) << exception.what();
-        if (!xMessage.empty()) {
-            EXPECT_EQ(exception.what(), xMessage);
-        }
-    }
-}
 
 /// A record whose pixel k holds xPixel(k) and whose temperature word holds xTemperature.
 template <typename PixelFunction>

@@ -1,10 +1,10 @@
-#pragma once
 // A forward model of the instrument's optics and sensor, written apart from the calculators so that
 // they can be checked against the truth: light per band leaks into the other bands (stray light),
 // falls on three pixels per band with uneven gains, passes the sensor's non-linearity, gains the
 // dark signal and is rounded to 16-bit counts. The calibration values that such an instrument would
 // carry (linearisation, pixel-to-band matrix, stray-light correction) are derived here in closed
 // form from the model, not from the calculators.
+#pragma once
 
 #include <array>
 #include <cmath>

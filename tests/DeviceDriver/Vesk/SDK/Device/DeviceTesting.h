@@ -5,6 +5,7 @@
 #include "DeviceDriver/Vesk/src/HighLevel/MeasurementHandler.h"
 #include "DeviceDriver/Vesk/src/Utilities/VeskException.h"
 #include "Simulator/Instrument.h"
+#include "tests/DeviceDriver/Vesk/HighLevel/HandlerTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -15,19 +16,7 @@
 
 namespace Ostrel::DeviceDriver::Vesk::SDK::Testing {
 
-/// Runs xCall and expects a VeskException with xNumber and, unless empty, exactly xMessage.
-template <typename Call> void ExpectVeskError(Call&& xCall, int32_t xNumber, const std::string& xMessage = "")
-{
-    try {
-        xCall();
-        ADD_FAILURE() << "expected error 0x" << std::hex << xNumber;
-    } catch (const VeskException& exception) {
-        EXPECT_EQ(exception.GetErrorNumber(), xNumber) << exception.what();
-        if (!xMessage.empty()) {
-            EXPECT_EQ(std::string(exception.what()), xMessage);
-        }
-    }
-}
+using HighLevel::Testing::ExpectVeskError;
 
 /// The LED pattern the instrument plays now, as "TimeOnMS;TimeOffMS;Ramp;Blinks"; the two-field
 /// request shows as "TimeOnMS;TimeOffMS".
