@@ -417,7 +417,7 @@ protected:
     /// A new instrument with the head on the white tile, plugged in.
     static Instrument_ptr PlugInstrument()
     {
-        const auto instrument = std::make_shared<Instrument>(Simulator::InstrumentConfigType {});
+        auto instrument = std::make_shared<Instrument>(Simulator::InstrumentConfigType {});
         instrument->RotateHead(HeadPosition::WhiteTile);
         Bus::Instance().Plug(instrument);
         return instrument;
