@@ -61,7 +61,7 @@ TEST_F(ConnectionEndurance, PollingWithNoInstrumentLeavesTheProcessAsItWas)
             before = MeasureFootprint();
         ASSERT_EQ(ZENTA_IsConnected(), ZENTA_NOT_CONNECTED) << "poll " << poll;
     }
-    ExpectFootprintKept(before, MeasureFootprint(), polls - kPollWarmUp);
+    ExpectFootprintKept(before, polls - kPollWarmUp);
 }
 
 TEST_F(ConnectionEndurance, ReconnectingAgainAndAgainLeavesTheProcessAsItWas)
@@ -106,7 +106,7 @@ TEST_F(ConnectionEndurance, ReconnectingAgainAndAgainLeavesTheProcessAsItWas)
             break;
         }
     }
-    ExpectFootprintKept(before, MeasureFootprint(), rounds - kReconnectionWarmUp);
+    ExpectFootprintKept(before, rounds - kReconnectionWarmUp);
     EXPECT_GT(smAddedHeard, 0);
 }
 
