@@ -72,10 +72,10 @@ TEST_F(ConnectionEndurance, ReconnectingAgainAndAgainLeavesTheProcessAsItWas)
         ASSERT_EQ(ZENTA_AddDeviceMessageHandler(Added, nullptr), ZENTA_NO_ERROR);
     };
     listen();
-    // Each round connects and asks for the head, then ends the connection in one of three ways; the
-    // footprint is taken where a turn of the three ends.
+    // Each round connects and asks for the head, then ends the connection in one of three ways. The
+    // footprint is taken where a turn of the three ends, so the count is made up to whole turns.
     constexpr int kWays = 3;
-    const int rounds = EnduranceRounds(kReconnections, kReconnectionWarmUp) / kWays * kWays;
+    const int rounds = (EnduranceRounds(kReconnections, kReconnectionWarmUp) + kWays - 1) / kWays * kWays;
     FootprintType before {};
     for (int round = 0; round < rounds; ++round) {
         if (round == kReconnectionWarmUp)
