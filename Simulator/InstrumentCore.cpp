@@ -61,7 +61,7 @@ std::optional<FiredFaultType> InstrumentCore::CountOutTransfer()
 
 std::optional<FiredFaultType> InstrumentCore::CountLocked(bool xIsPipe, uint8_t xPipeOrRequest)
 {
-    mCounted.emplace_back(xIsPipe, xPipeOrRequest);
+    ++mCounted[{xIsPipe, xPipeOrRequest}];
     std::optional<FiredFaultType> fired;
     for (auto it = mFaults.begin(); it != mFaults.end();) {
         if (!Matches(it->filter, xIsPipe, xPipeOrRequest)) {
@@ -117,10 +117,12 @@ bool InstrumentCore::IsHalted(uint8_t xPipe) const
 uint32_t InstrumentCore::CountTransfers(const TransferFilterType& xFilter) const
 {
     std::lock_guard lock(mMutex);
-    return static_cast<uint32_t>(
-        std::count_if(mCounted.begin(), mCounted.end(), [&](const std::pair<bool, uint8_t>& xCounted) {
-            return Matches(xFilter, xCounted.first, xCounted.second);
-        }));
+    uint32_t count = 0;
+    for (const auto& [transfer, times] : mCounted) {
+        if (Matches(xFilter, transfer.first, transfer.second))
+            count += times;
+    }
+    return count;
 }
 
 bool InstrumentCore::Claim()

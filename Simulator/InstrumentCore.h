@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -117,8 +118,9 @@ private:
     std::array<std::deque<ActiveType>, kPipeSlots> mActive;
     std::array<bool, kPipeSlots> mHalted {};
     std::vector<ArmedFaultType> mFaults;
-    /// Every transfer counted so far: whether on a pipe, and its pipe or request.
-    std::vector<std::pair<bool, uint8_t>> mCounted;
+    /// The transfers counted so far, by whether on a pipe and by pipe or request: a long run's
+    /// count takes no more room than a short one's.
+    std::map<std::pair<bool, uint8_t>, uint32_t> mCounted;
 
     bool mAttached = false;
     uint8_t mAddress = 0;

@@ -61,7 +61,7 @@ TEST_F(ConnectionEndurance, PollingWithNoInstrumentLeavesTheProcessAsItWas)
             before = MeasureFootprint();
         ASSERT_EQ(ZENTA_IsConnected(), ZENTA_NOT_CONNECTED) << "poll " << poll;
     }
-    ExpectFootprintKept(before, MeasureFootprint(), polls - kPollWarmUp);
+    ExpectFootprintKept(before, polls - kPollWarmUp);
 }
 
 TEST_F(ConnectionEndurance, ReconnectingAgainAndAgainLeavesTheProcessAsItWas)
@@ -72,10 +72,10 @@ TEST_F(ConnectionEndurance, ReconnectingAgainAndAgainLeavesTheProcessAsItWas)
         ASSERT_EQ(ZENTA_AddDeviceMessageHandler(Added, nullptr), ZENTA_NO_ERROR);
     };
     listen();
-    // Each round connects and asks for the head, then ends the connection in one of three ways; the
-    // footprint is taken where a turn of the three ends.
+    // Each round connects and asks for the head, then ends the connection in one of three ways. The
+    // footprint is taken where a turn of the three ends, so the count is made up to whole turns.
     constexpr int kWays = 3;
-    const int rounds = EnduranceRounds(kReconnections, kReconnectionWarmUp) / kWays * kWays;
+    const int rounds = (EnduranceRounds(kReconnections, kReconnectionWarmUp) + kWays - 1) / kWays * kWays;
     FootprintType before {};
     for (int round = 0; round < rounds; ++round) {
         if (round == kReconnectionWarmUp)
@@ -106,7 +106,7 @@ TEST_F(ConnectionEndurance, ReconnectingAgainAndAgainLeavesTheProcessAsItWas)
             break;
         }
     }
-    ExpectFootprintKept(before, MeasureFootprint(), rounds - kReconnectionWarmUp);
+    ExpectFootprintKept(before, rounds - kReconnectionWarmUp);
     EXPECT_GT(smAddedHeard, 0);
 }
 

@@ -1,5 +1,7 @@
 #include "tests/DeviceDriver/Vesk/SDK/Endurance/Footprint.h"
 
+#include "tests/Platform/Usb/Bench/Connection.h"
+
 #include <gtest/gtest.h>
 
 #include <malloc.h>
@@ -65,20 +67,22 @@ int EnduranceRounds(int xCount, int xWarmUp)
     return divisor > 1 ? xWarmUp + (xCount - xWarmUp) / divisor : xCount;
 }
 
-void ExpectFootprintKept(
-    const FootprintType& xBefore, const FootprintType& xAfter, int xRounds, bool xCompareHeap)
+void ExpectFootprintKept(const FootprintType& xBefore, int xRounds, bool xCompareHeap)
 {
+    // A joined thread leaves the task list a moment after its join returns.
+    WaitUntil([&] { return Entries("/proc/self/task") <= xBefore.threads; });
+    const FootprintType after = MeasureFootprint();
     const std::size_t allowed = kAllowedBytesPerRound * static_cast<std::size_t>(xRounds);
-    const long long growth = static_cast<long long>(xAfter.heap) - static_cast<long long>(xBefore.heap);
+    const long long growth = static_cast<long long>(after.heap) - static_cast<long long>(xBefore.heap);
     if (xCompareHeap) {
-        EXPECT_LE(xAfter.heap, xBefore.heap + allowed)
+        EXPECT_LE(after.heap, xBefore.heap + allowed)
             << "the heap grew by " << growth << " bytes in " << xRounds << " rounds";
     }
-    EXPECT_EQ(xAfter.threads, xBefore.threads);
-    EXPECT_EQ(xAfter.descriptors, xBefore.descriptors);
+    EXPECT_LE(after.threads, xBefore.threads);
+    EXPECT_LE(after.descriptors, xBefore.descriptors);
     std::printf("%d rounds: heap %zu -> %zu bytes (%+lld%s), threads %zu -> %zu, descriptors %zu -> %zu\n",
-        xRounds, xBefore.heap, xAfter.heap, growth, xCompareHeap ? "" : ", not compared", xBefore.threads,
-        xAfter.threads, xBefore.descriptors, xAfter.descriptors);
+        xRounds, xBefore.heap, after.heap, growth, xCompareHeap ? "" : ", not compared", xBefore.threads,
+        after.threads, xBefore.descriptors, after.descriptors);
 }
 
 } // namespace Ostrel::Tests

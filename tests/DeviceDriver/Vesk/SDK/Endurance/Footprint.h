@@ -20,10 +20,10 @@ FootprintType MeasureFootprint();
 /// of the rest: the environment variable ZENTA_ENDURANCE_SCALE divides the rounds after the warm-up.
 int EnduranceRounds(int xCount, int xWarmUp);
 
-/// Expects xAfter, taken xRounds rounds after xBefore at the same point of a round, to hold no
-/// thread and no descriptor more, and (unless xCompareHeap is false) a heap that grew by less than
-/// one smallest heap block in every second round. Prints both.
-void ExpectFootprintKept(
-    const FootprintType& xBefore, const FootprintType& xAfter, int xRounds, bool xCompareHeap = true);
+/// Expects the process, xRounds rounds after xBefore was taken at the same point of a round, to
+/// hold no thread and no descriptor more (it waits a little for threads that are ending), and
+/// (unless xCompareHeap is false) a heap that grew by less than one smallest heap block in every
+/// second round. Prints both.
+void ExpectFootprintKept(const FootprintType& xBefore, int xRounds, bool xCompareHeap = true);
 
 } // namespace Ostrel::Tests

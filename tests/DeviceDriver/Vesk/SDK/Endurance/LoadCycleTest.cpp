@@ -46,7 +46,7 @@ TEST(LoadCycles, LoadingConnectingAndUnloadingLeavesTheProcessAsItWas)
 #else
     constexpr bool kCompareHeap = true;
 #endif
-    Tests::ExpectFootprintKept(before, Tests::MeasureFootprint(), cycles - kLoadWarmUp, kCompareHeap);
+    Tests::ExpectFootprintKept(before, cycles - kLoadWarmUp, kCompareHeap);
     Bus::Instance().UnplugAll();
 }
 
