@@ -1,5 +1,6 @@
 // Makes an own, traceable exception out of a standard exception type E, so that every member of the
-// family is both a standard exception and a TraceableException and answers one what().
+// family is both a standard exception and a TraceableException and answers one what(). An exception
+// object belongs to the thread that handles it.
 #pragma once
 
 #include "Utilities/Exceptions/TraceableException.h"

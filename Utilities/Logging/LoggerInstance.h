@@ -1,6 +1,7 @@
 // A logger instance as the logging library makes it: an object of that library that the system reaches
 // only through its virtual table. The library owns it; the system hands it back through the library's
-// release entry point.
+// release entry point. Log is called from any thread of the system, from several at once, so the
+// library must make it safe.
 #pragma once
 
 #include <cstdint>

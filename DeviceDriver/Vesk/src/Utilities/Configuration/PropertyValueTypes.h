@@ -1,6 +1,7 @@
 // Which types the property store holds, which it only reads or writes through text, and which of
 // them have a text form in each direction. Options arrive as text, so only types with a text form
-// can be reached by an option; vectors, matrices and raw-sample lists cannot.
+// can be reached by an option; vectors, matrices and raw-sample lists cannot. Compile-time facts
+// only, the same on every thread.
 #pragma once
 
 #include "DeviceDriver/Vesk/src/Utilities/VeskTypes.h"
