@@ -52,7 +52,7 @@ std::size_t VeskPrivateManager::SlotIndex(int32_t xDeviceNumber)
 
 LowLevel::VeskProtocol& VeskPrivateManager::OpenSlot(int32_t xDeviceNumber)
 {
-    const Slot& slot = mSlots[SlotIndex(xDeviceNumber)];
+    const VeskProtocol_ptr& slot = mSlots[SlotIndex(xDeviceNumber)];
     if (!slot)
         throw VeskException(SDKError::PrivateDevice, "Device not open", Here());
     return *slot;
@@ -61,7 +61,7 @@ LowLevel::VeskProtocol& VeskPrivateManager::OpenSlot(int32_t xDeviceNumber)
 ZENTA_ResultType VeskPrivateManager::OpenClose(VESK_OpenDeviceType* xRecord)
 {
     const VESK_OpenDeviceType& record = Checked(xRecord);
-    Slot& slot = mSlots[SlotIndex(record.deviceNumber)];
+    VeskProtocol_ptr& slot = mSlots[SlotIndex(record.deviceNumber)];
     if (!IsSet(record.open)) {
         slot.reset();
     } else if (!slot) {

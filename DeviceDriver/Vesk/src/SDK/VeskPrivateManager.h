@@ -48,14 +48,14 @@ public:
     ZENTA_ResultType Measure(VESK_RawMeasureSettingsType* xRecord);
 
 private:
-    using Slot = std::shared_ptr<LowLevel::VeskProtocol>;
+    using VeskProtocol_ptr = std::shared_ptr<LowLevel::VeskProtocol>;
 
     /// Throws 0x3101 "Invalid device number" outside 0 to 126.
     static std::size_t SlotIndex(int32_t xDeviceNumber);
     /// The open protocol of the slot; throws 0x3101 "Device not open" for an empty slot.
     LowLevel::VeskProtocol& OpenSlot(int32_t xDeviceNumber);
 
-    std::array<Slot, kSlotCount> mSlots;
+    std::array<VeskProtocol_ptr, kSlotCount> mSlots;
 };
 
 } // namespace Ostrel::DeviceDriver::Vesk::SDK
