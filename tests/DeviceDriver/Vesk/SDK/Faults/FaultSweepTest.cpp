@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -482,10 +483,14 @@ TEST_P(FaultSweep, EveryTransferMayFailAndEveryCallStillGivesRightNumbersOrAnErr
 
     const std::vector<FaultType> faults = FaultsOfKind(GetParam(), *counted);
     int unheard = 0;
+    Clock::duration longest {};
     const Clock::time_point start = Clock::now();
     for (const FaultType& fault : faults) {
         const std::string what = Describe(fault);
         const auto [faulted, recovered] = RunWith(fault, unheard);
+        for (const RunType* run : {&faulted, &recovered})
+            for (const CallType& call : *run)
+                longest = std::max(longest, call.took);
         ExpectPromise(faulted, reference, what, fault.MayShortenScan(), false);
         ExpectPromise(recovered, reference, what + ", then without it", false, true);
         if (HasFailure()) {
@@ -502,7 +507,9 @@ TEST_P(FaultSweep, EveryTransferMayFailAndEveryCallStillGivesRightNumbersOrAnErr
               << " vendor requests, " << counted->CountTransfers(TransferFilterType::Pipe(kDataPipe))
               << " on pipe 1, " << counted->CountTransfers(TransferFilterType::Pipe(kEventPipe))
               << " on pipe 3; " << KindName(GetParam()) << " injected " << faults.size()
-              << " times; turns not heard " << unheard << "; "
+              << " times; longest call "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(longest).count()
+              << " ms; turns not heard " << unheard << "; "
               << std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count()
               << " ms\n";
 }
