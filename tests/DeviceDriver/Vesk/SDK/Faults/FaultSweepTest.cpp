@@ -1,12 +1,11 @@
 // A fault at every transfer of one whole run through the C interface: connect, calibrate, a
 // reflectance reading with its values, a scan of a laid strip, an emission reading, and the reset
-// that ends it all. The run is
-// first made without a fault, checked against what was laid before the sensor, and its transfers
-// are counted; then each transfer in turn fails with each kind of fault and the run is made again.
-// Each time every call must return either the fault-free run's numbers or an error code, within a
-// bound, and once the fault has passed (the instrument plugged in again after it vanished) the
-// same run must succeed again with right numbers. The pauses the driver makes for a real
-// instrument are not slept here.
+// that ends it all. The run is first made without a fault, checked against what was laid before
+// the sensor, and its transfers are counted; then each transfer in turn fails with each kind of
+// fault and the run is made again. Each time every call must return either the fault-free run's
+// numbers or an error code, within a bound, and once the fault has passed (the instrument plugged
+// in again after it vanished) the same run must succeed again with right numbers. The pauses the
+// driver makes for a real instrument are not slept here.
 #include "Simulator/Bus.h"
 #include "Simulator/Instrument.h"
 #include "tests/Platform/Usb/Bench/Connection.h"
@@ -15,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -25,6 +23,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Ostrel::Tests::Faults {
@@ -63,16 +62,9 @@ constexpr auto kCallBound = std::chrono::seconds(10);
 // way, in its third or fourth patch.
 constexpr std::size_t kRecordBytes = 274;
 constexpr std::size_t kCutBytes = 80 * kRecordBytes;
-// Every this many transfers one fails: in-process each one, over libusb under umockdev, where a
-// transfer costs some milliseconds of real time, every third. Under the sanitizers a run takes
-// about ten times as long, and the steps are doubled.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr uint32_t kSanitizerFactor = 2;
-#else
-constexpr uint32_t kSanitizerFactor = 1;
-#endif
-constexpr uint32_t kInProcessStep = kSanitizerFactor;
-constexpr uint32_t kUmockdevStep = 3 * kSanitizerFactor;
+// Over libusb under umockdev, where a transfer costs some milliseconds of real time, every this
+// many transfers one fails; in-process each one.
+constexpr uint32_t kUmockdevStep = 3;
 // How long the bench waits for the library to hear a turn of the head; with a fault armed, a turn
 // that is not heard soon is not heard at all.
 constexpr auto kHearingBound = std::chrono::milliseconds(10000);
@@ -447,7 +439,7 @@ std::vector<FaultType> FaultsOfKind(FaultKind xKind, const Instrument& xCounted)
 {
     const bool inProcess = ConnectorName() != "umockdev";
     // The last transfer always fails too.
-    const uint32_t step = inProcess ? kInProcessStep : kUmockdevStep;
+    const uint32_t step = inProcess ? 1 : kUmockdevStep;
     std::vector<FaultType> faults;
     for (const TransferFilterType& filter : {TransferFilterType::Request(),
              TransferFilterType::Pipe(kDataPipe), TransferFilterType::Pipe(kEventPipe)}) {
@@ -491,10 +483,14 @@ TEST_P(FaultSweep, EveryTransferMayFailAndEveryCallStillGivesRightNumbersOrAnErr
 
     const std::vector<FaultType> faults = FaultsOfKind(GetParam(), *counted);
     int unheard = 0;
+    Clock::duration longest {};
     const Clock::time_point start = Clock::now();
     for (const FaultType& fault : faults) {
         const std::string what = Describe(fault);
         const auto [faulted, recovered] = RunWith(fault, unheard);
+        for (const RunType* run : {&faulted, &recovered})
+            for (const CallType& call : *run)
+                longest = std::max(longest, call.took);
         ExpectPromise(faulted, reference, what, fault.MayShortenScan(), false);
         ExpectPromise(recovered, reference, what + ", then without it", false, true);
         if (HasFailure()) {
@@ -511,7 +507,9 @@ TEST_P(FaultSweep, EveryTransferMayFailAndEveryCallStillGivesRightNumbersOrAnErr
               << " vendor requests, " << counted->CountTransfers(TransferFilterType::Pipe(kDataPipe))
               << " on pipe 1, " << counted->CountTransfers(TransferFilterType::Pipe(kEventPipe))
               << " on pipe 3; " << KindName(GetParam()) << " injected " << faults.size()
-              << " times; turns not heard " << unheard << "; "
+              << " times; longest call "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(longest).count()
+              << " ms; turns not heard " << unheard << "; "
               << std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count()
               << " ms\n";
 }
