@@ -4,6 +4,7 @@
 
 #include "Simulator/Bus.h"
 #include "tests/DeviceDriver/Vesk/SDK/Device/DeviceTesting.h"
+#include "tests/DeviceDriver/Vesk/SDK/Device/HandlerGate.h"
 #include "tests/Platform/Usb/Bench/Connection.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,8 @@
 
 namespace Ostrel::DeviceDriver::Vesk::SDK {
 namespace {
+
+using Gate = Testing::HandlerGate;
 
 using Simulator::Bus;
 using Simulator::HeadPosition;
@@ -91,41 +94,11 @@ void AddedB(ZENTA_DeviceMessage xMessage, const char* xText, void* xUserData)
 
 // An added handler that holds the message thread in each call until the test lets one call pass,
 // or opens the gate for good.
-class Gate {
-public:
-    static void Handler(ZENTA_DeviceMessage xMessage, const char* xText, void* xUserData)
-    {
-        Heard::Record(kAddedA, xMessage, xText, xUserData);
-        std::unique_lock lock(smMutex);
-        smCondition.wait(lock, [] { return smOpen || smPasses > 0; });
-        if (smPasses > 0)
-            --smPasses;
-    }
-    static void Pass()
-    {
-        std::lock_guard lock(smMutex);
-        ++smPasses;
-        smCondition.notify_all();
-    }
-    static void Open()
-    {
-        std::lock_guard lock(smMutex);
-        smOpen = true;
-        smCondition.notify_all();
-    }
-    static void Close()
-    {
-        std::lock_guard lock(smMutex);
-        smOpen = false;
-        smPasses = 0;
-    }
-
-private:
-    static inline std::mutex smMutex;
-    static inline std::condition_variable smCondition;
-    static inline bool smOpen = false;
-    static inline int smPasses = 0;
-};
+void GatedHandler(ZENTA_DeviceMessage xMessage, const char* xText, void* xUserData)
+{
+    Heard::Record(kAddedA, xMessage, xText, xUserData);
+    Gate::Wait();
+}
 
 std::string GlobalText(const std::string& xKey)
 {
@@ -359,7 +332,7 @@ TEST_F(VeskDeviceManagerTest, StoppingTheMessageThreadDropsWhatWaitsAndReleasesA
     const auto instrument = Bus::Instance().Plug();
     const auto device = ListeningDevice(*manager);
     manager->RegisterDeviceMessageHandler(Registered);
-    manager->AddDeviceMessageHandler(Gate::Handler, nullptr);
+    manager->AddDeviceMessageHandler(GatedHandler, nullptr);
     // One message held in the gate, 50 waiting in the queue, and the event thread waiting for room
     // with the next: the registered handler hears each message once it is queued.
     constexpr std::size_t kQueued = 1 + 50;

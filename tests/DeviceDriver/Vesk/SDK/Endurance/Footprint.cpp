@@ -69,10 +69,16 @@ int EnduranceRounds(int xCount, int xWarmUp)
 
 void ExpectFootprintKept(const FootprintType& xBefore, int xRounds, bool xCompareHeap)
 {
-    // A joined thread leaves the task list a moment after its join returns.
-    WaitUntil([&] { return Entries("/proc/self/task") <= xBefore.threads; });
-    const FootprintType after = MeasureFootprint();
     const std::size_t allowed = kAllowedBytesPerRound * static_cast<std::size_t>(xRounds);
+    // A joined thread leaves the task list a moment after its join returns, and what it and the bench's
+    // threads still release (their stacks' blocks, a descriptor being closed) follows on a loaded
+    // machine a little later: the process is given time to come to rest. A real leak never does.
+    const auto atRest = [&](const FootprintType& xNow) {
+        return xNow.threads <= xBefore.threads && xNow.descriptors <= xBefore.descriptors
+            && (!xCompareHeap || xNow.heap <= xBefore.heap + allowed);
+    };
+    WaitUntil([&] { return atRest(MeasureFootprint()); });
+    const FootprintType after = MeasureFootprint();
     const long long growth = static_cast<long long>(after.heap) - static_cast<long long>(xBefore.heap);
     if (xCompareHeap) {
         EXPECT_LE(after.heap, xBefore.heap + allowed)

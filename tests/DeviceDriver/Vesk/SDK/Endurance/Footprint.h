@@ -21,7 +21,7 @@ FootprintType MeasureFootprint();
 int EnduranceRounds(int xCount, int xWarmUp);
 
 /// Expects the process, xRounds rounds after xBefore was taken at the same point of a round, to
-/// hold no thread and no descriptor more (it waits a little for threads that are ending), and
+/// hold no thread and no descriptor more (it waits up to ten seconds for the process to come to rest), and
 /// (unless xCompareHeap is false) a heap that grew by less than one smallest heap block in every
 /// second round. Prints both.
 void ExpectFootprintKept(const FootprintType& xBefore, int xRounds, bool xCompareHeap = true);

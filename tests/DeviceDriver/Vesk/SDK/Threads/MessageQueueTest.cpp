@@ -1,6 +1,7 @@
 // The device manager's queue of 50 messages behind a slow added handler: the threads that deliver
 // events wait for room, nothing is dropped or reordered, and a stop while they wait releases them.
 #include "Simulator/Bus.h"
+#include "tests/DeviceDriver/Vesk/SDK/Device/HandlerGate.h"
 #include "tests/DeviceDriver/Vesk/SDK/Threads/ThreadTesting.h"
 #include "tests/Platform/Usb/Bench/Connection.h"
 #include "zenta/Zenta.h"
@@ -20,6 +21,8 @@
 namespace Ostrel::DeviceDriver::Vesk::SDK {
 namespace {
 
+using Gate = Testing::HandlerGate;
+
 using Simulator::Bus;
 using Testing::MessageLog;
 using Testing::OperatorHand;
@@ -36,41 +39,11 @@ void Registered(ZENTA_DeviceMessage xMessage, const char* xText)
 
 // An added handler that holds the message thread in each call until the test lets one call pass or
 // opens the gate for good.
-class Gate {
-public:
-    static void Handler(ZENTA_DeviceMessage xMessage, const char* xText, void* xUserData)
-    {
-        MessageLog::Record(kGated, xMessage, xText, xUserData);
-        std::unique_lock lock(smMutex);
-        smCondition.wait(lock, [] { return smOpen || smPasses > 0; });
-        if (smPasses > 0)
-            --smPasses;
-    }
-    static void Pass()
-    {
-        std::lock_guard lock(smMutex);
-        ++smPasses;
-        smCondition.notify_all();
-    }
-    static void Open()
-    {
-        std::lock_guard lock(smMutex);
-        smOpen = true;
-        smCondition.notify_all();
-    }
-    static void Close()
-    {
-        std::lock_guard lock(smMutex);
-        smOpen = false;
-        smPasses = 0;
-    }
-
-private:
-    static inline std::mutex smMutex;
-    static inline std::condition_variable smCondition;
-    static inline bool smOpen = false;
-    static inline int smPasses = 0;
-};
+void GatedHandler(ZENTA_DeviceMessage xMessage, const char* xText, void* xUserData)
+{
+    MessageLog::Record(kGated, xMessage, xText, xUserData);
+    Gate::Wait();
+}
 
 std::size_t Heard(int xHandler)
 {
@@ -94,7 +67,7 @@ protected:
         // Connected, the instrument's event thread hears every event from now on.
         ASSERT_EQ(ZENTA_IsConnected(), ZENTA_NO_ERROR);
         ZENTA_RegisterDeviceMessageHandler(Registered);
-        ASSERT_EQ(ZENTA_AddDeviceMessageHandler(Gate::Handler, &userData), ZENTA_NO_ERROR);
+        ASSERT_EQ(ZENTA_AddDeviceMessageHandler(GatedHandler, &userData), ZENTA_NO_ERROR);
     }
 
     void TearDown() override
