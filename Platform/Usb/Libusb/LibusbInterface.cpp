@@ -168,7 +168,7 @@ uint64_t LibusbInterface::GetGeneration(uint8_t xPipe)
 LibusbInterface::OutcomeType LibusbInterface::Run(
     libusb_transfer* xTransfer, uint8_t xPipe, uint64_t xGeneration)
 {
-    Flight flight {this, xPipe, false};
+    FlightType flight {this, xPipe, false};
     xTransfer->user_data = &flight;
     std::unique_lock lock(mMutex);
     // Checked under the lock that Abort takes, so that an abort is either seen here or cancels
@@ -192,7 +192,7 @@ void LIBUSB_CALL LibusbInterface::OnTransferDone(libusb_transfer* xTransfer)
 {
     // Runs on the event thread: record and wake, nothing more.
     TakeOver(xTransfer);
-    auto* flight = static_cast<Flight*>(xTransfer->user_data);
+    auto* flight = static_cast<FlightType*>(xTransfer->user_data);
     LibusbInterface* owner = flight->owner;
     const std::lock_guard lock(owner->mMutex);
     flight->done = true;

@@ -37,7 +37,7 @@ public:
     ResultType ClearStall(uint8_t xPipe) override;
 
     /// One submitted transfer, as the completion callback records it.
-    struct Flight {
+    struct FlightType {
         LibusbInterface* owner = nullptr;
         uint8_t pipe = 0;
         bool done = false;
@@ -67,7 +67,7 @@ private:
     std::condition_variable mChanged;
     std::vector<uint64_t> mGenerations; ///< per pipe: how many aborts it has seen
     uint64_t mNextFlight = 0;
-    std::map<uint64_t, std::pair<Flight*, libusb_transfer*>> mInFlight;
+    std::map<uint64_t, std::pair<FlightType*, libusb_transfer*>> mInFlight;
 };
 
 } // namespace Ostrel::Platform::Usb::Libusb

@@ -55,7 +55,7 @@ fs::path ExecutableFolder(const std::string& xExecutable)
 // The folder of an already loaded shared object NAME that sits in a folder NAME.framework, or empty.
 fs::path FindLoadedBundle(const std::string& xName)
 {
-    struct Search {
+    struct SearchType {
         std::string suffix;
         std::string_view found;
     } search {"/" + xName + kBundleExtension + "/" + xName, {}};
@@ -63,7 +63,7 @@ fs::path FindLoadedBundle(const std::string& xName)
     // loaded object's name, which stays valid while the object is loaded.
     dl_iterate_phdr(
         [](dl_phdr_info* xInfo, size_t, void* xSearch) {
-            auto& wanted = *static_cast<Search*>(xSearch);
+            auto& wanted = *static_cast<SearchType*>(xSearch);
             const std::string_view name = xInfo->dlpi_name == nullptr ? std::string_view() : xInfo->dlpi_name;
             if (name.size() <= wanted.suffix.size() || !name.ends_with(wanted.suffix))
                 return 0;

@@ -138,7 +138,7 @@ bool RecognitionBasic::Execute(const std::vector<HvSpectrum>& xInput, std::vecto
     // The caller learns of a failure only as false; each VeskException has logged its reason.
     try {
         const size_t pairs = xInput.size() - 1;
-        Work work {xInput, xPositions, xOutput, RecognitionConditions(), std::vector<float>(pairs),
+        WorkType work {xInput, xPositions, xOutput, RecognitionConditions(), std::vector<float>(pairs),
             std::vector<float>(pairs), std::vector<float>(pairs), std::vector<float>(pairs),
             std::vector<float>(pairs), std::vector<RecognitionBasicElement>(pairs), mFloatObserver,
             mIntegerObserver, false};
@@ -161,14 +161,14 @@ bool RecognitionBasic::Execute(const std::vector<HvSpectrum>& xInput, std::vecto
     }
 }
 
-void RecognitionBasic::Work::Report(uint32_t xId, const std::vector<float>& xValues) const
+void RecognitionBasic::WorkType::Report(uint32_t xId, const std::vector<float>& xValues) const
 {
     if (mDebugOn)
         mFloatObserver(
             xId, xValues.empty() ? nullptr : xValues.data(), static_cast<uint32_t>(xValues.size()));
 }
 
-void RecognitionBasic::Work::Report(uint32_t xId, const std::vector<int32_t>& xValues) const
+void RecognitionBasic::WorkType::Report(uint32_t xId, const std::vector<int32_t>& xValues) const
 {
     if (mDebugOn)
         mIntegerObserver(
@@ -180,7 +180,7 @@ template <typename T> T RecognitionBasic::Parameter(const char* xKey) const
     return GetProperties()->GetValue<T>(xKey);
 }
 
-void RecognitionBasic::CreateDifferenceProfiles(Work& xWork) const
+void RecognitionBasic::CreateDifferenceProfiles(WorkType& xWork) const
 {
     // Each spectrum's L*a*b* is computed once and serves both of its pairs; the CIEDE2000 of two
     // such vectors is the very number that the difference of the two spectra gives.
@@ -203,7 +203,7 @@ void RecognitionBasic::CreateDifferenceProfiles(Work& xWork) const
     xWork.Report(kSeriesDifferences, xWork.mDifferences);
 }
 
-void RecognitionBasic::EliminateUselessDataAtTheBorder(Work& xWork) const
+void RecognitionBasic::EliminateUselessDataAtTheBorder(WorkType& xWork) const
 {
     const float limit = Parameter<float>(Keys::UselessLimit);
     const size_t pairs = xWork.PairCount();
@@ -219,7 +219,7 @@ void RecognitionBasic::EliminateUselessDataAtTheBorder(Work& xWork) const
     xWork.mElements[last].mUseful = 1;
 }
 
-void RecognitionBasic::CreateEdgeLevels(Work& xWork) const
+void RecognitionBasic::CreateEdgeLevels(WorkType& xWork) const
 {
     const size_t first = GetFirstUsefulIndex(xWork);
     const size_t last = GetLastUsefulIndex(xWork);
@@ -263,7 +263,7 @@ void RecognitionBasic::CreateEdgeLevels(Work& xWork) const
     xWork.Report(kSeriesEdgeLevels, levels);
 }
 
-void RecognitionBasic::MarkLevels(Work& xWork) const
+void RecognitionBasic::MarkLevels(WorkType& xWork) const
 {
     const size_t first = GetFirstUsefulIndex(xWork);
     const size_t last = GetLastUsefulIndex(xWork);
@@ -279,9 +279,9 @@ void RecognitionBasic::MarkLevels(Work& xWork) const
         elements[i - 1].mLevel = 0;
 }
 
-void RecognitionBasic::KickOutPatches(Work& xWork) const
+void RecognitionBasic::KickOutPatches(WorkType& xWork) const
 {
-    const std::vector<Run> runs = GetPatchSizes(xWork);
+    const std::vector<RunType> runs = GetPatchSizes(xWork);
     const uint64_t factor = Parameter<uint16_t>(Keys::KickOutFactor);
     const uint64_t maximum = Parameter<uint16_t>(Keys::KickOutMaximum);
     for (size_t r = 0; r < runs.size(); ++r) {
@@ -298,7 +298,7 @@ void RecognitionBasic::KickOutPatches(Work& xWork) const
     }
 }
 
-void RecognitionBasic::CheckBrightness(Work& xWork) const
+void RecognitionBasic::CheckBrightness(WorkType& xWork) const
 {
     const size_t first = GetFirstUsefulIndex(xWork);
     const size_t last = GetLastUsefulIndex(xWork);
@@ -311,11 +311,11 @@ void RecognitionBasic::CheckBrightness(Work& xWork) const
     }
 }
 
-std::vector<RecognitionBasic::Run> RecognitionBasic::GetPatchSizes(const Work& xWork) const
+std::vector<RecognitionBasic::RunType> RecognitionBasic::GetPatchSizes(const WorkType& xWork) const
 {
     const size_t first = GetFirstUsefulIndex(xWork);
     const size_t last = GetLastUsefulIndex(xWork);
-    std::vector<Run> runs;
+    std::vector<RunType> runs;
     size_t i = first;
     while (i <= last) {
         if (xWork.mElements[i].mLevel != 1) {
@@ -325,12 +325,12 @@ std::vector<RecognitionBasic::Run> RecognitionBasic::GetPatchSizes(const Work& x
         const size_t start = i;
         while (i <= last && xWork.mElements[i].mLevel == 1)
             ++i;
-        runs.push_back(Run {start, i - start});
+        runs.push_back(RunType {start, i - start});
     }
     return runs;
 }
 
-size_t RecognitionBasic::GetFirstUsefulIndex(const Work& xWork)
+size_t RecognitionBasic::GetFirstUsefulIndex(const WorkType& xWork)
 {
     size_t i = 0;
     while (i < xWork.PairCount() && xWork.mElements[i].mUseful != 1)
@@ -338,7 +338,7 @@ size_t RecognitionBasic::GetFirstUsefulIndex(const Work& xWork)
     return i;
 }
 
-size_t RecognitionBasic::GetLastUsefulIndex(const Work& xWork)
+size_t RecognitionBasic::GetLastUsefulIndex(const WorkType& xWork)
 {
     size_t i = xWork.PairCount();
     while (i > 0 && xWork.mElements[i - 1].mUseful != 1)
@@ -347,7 +347,7 @@ size_t RecognitionBasic::GetLastUsefulIndex(const Work& xWork)
 }
 
 float RecognitionBasic::BrightnessFloor(
-    const Work& xWork, size_t xIndex, float xLowestLimit, float xBrightnessFactor)
+    const WorkType& xWork, size_t xIndex, float xLowestLimit, float xBrightnessFactor)
 {
     return xLowestLimit + (kWhiteLightness - xWork.mLightness[xIndex]) / kWhiteLightness * xBrightnessFactor;
 }

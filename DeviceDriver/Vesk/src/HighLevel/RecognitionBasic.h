@@ -80,7 +80,7 @@ public:
 
 private:
     /// The working data of one Execute over n spectra, made anew for each call.
-    struct Work {
+    struct WorkType {
         const std::vector<Varlum::HvSpectrum>& mInput;
         const std::vector<uint16_t>& mPositions;
         std::vector<Varlum::HvSpectrum>& mOutput;
@@ -102,43 +102,43 @@ private:
         void Report(uint32_t xId, const std::vector<float>& xValues) const;
         void Report(uint32_t xId, const std::vector<int32_t>& xValues) const;
     };
-    struct Run {
+    struct RunType {
         size_t mFirst;
         size_t mLength;
     };
-    struct Offset {
+    struct OffsetType {
         int32_t mOffset;
         uint16_t mNominal;
     };
-    struct Statistics {
+    struct StatisticsType {
         float mSpread;
         uint16_t mNominal;
     };
 
-    void CreateDifferenceProfiles(Work& xWork) const;
-    void EliminateUselessDataAtTheBorder(Work& xWork) const;
-    void CreateEdgeLevels(Work& xWork) const;
-    void MarkLevels(Work& xWork) const;
-    void KickOutPatches(Work& xWork) const;
-    void CheckBrightness(Work& xWork) const;
-    void CheckPatchSizes(Work& xWork) const;
-    std::vector<Run> GetPatchSizes(const Work& xWork) const;
-    Offset FindPatchOffset(const Work& xWork, const std::vector<Run>& xRuns) const;
-    Statistics GetPatchSizeStatistics(
-        const Work& xWork, const std::vector<Run>& xRuns, int32_t xOffset) const;
-    void RecheckBorders(Work& xWork) const;
-    void BuildResult(Work& xWork) const;
+    void CreateDifferenceProfiles(WorkType& xWork) const;
+    void EliminateUselessDataAtTheBorder(WorkType& xWork) const;
+    void CreateEdgeLevels(WorkType& xWork) const;
+    void MarkLevels(WorkType& xWork) const;
+    void KickOutPatches(WorkType& xWork) const;
+    void CheckBrightness(WorkType& xWork) const;
+    void CheckPatchSizes(WorkType& xWork) const;
+    std::vector<RunType> GetPatchSizes(const WorkType& xWork) const;
+    OffsetType FindPatchOffset(const WorkType& xWork, const std::vector<RunType>& xRuns) const;
+    StatisticsType GetPatchSizeStatistics(
+        const WorkType& xWork, const std::vector<RunType>& xRuns, int32_t xOffset) const;
+    void RecheckBorders(WorkType& xWork) const;
+    void BuildResult(WorkType& xWork) const;
     Varlum::HvSpectrum AverageUsefulSpectra(
-        const Work& xWork, float xLimit, size_t xStart, size_t xCount) const;
+        const WorkType& xWork, float xLimit, size_t xStart, size_t xCount) const;
     static Varlum::HvSpectrum AverageSpectra(
         const std::vector<Varlum::HvSpectrum>& xSpectra, const std::vector<size_t>& xTaken);
-    static size_t GetFirstUsefulIndex(const Work& xWork);
-    static size_t GetLastUsefulIndex(const Work& xWork);
+    static size_t GetFirstUsefulIndex(const WorkType& xWork);
+    static size_t GetLastUsefulIndex(const WorkType& xWork);
 
     /// Lightness floor of the edge threshold for pair xIndex: low for light colours, where small
     /// differences are visible, high for dark ones, whose noise is larger in CIELAB.
     static float BrightnessFloor(
-        const Work& xWork, size_t xIndex, float xLowestLimit, float xBrightnessFactor);
+        const WorkType& xWork, size_t xIndex, float xLowestLimit, float xBrightnessFactor);
     /// Parameter xKey as T, read from the property store now.
     template <typename T> T Parameter(const char* xKey) const;
 

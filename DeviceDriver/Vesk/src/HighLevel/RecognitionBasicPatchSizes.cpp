@@ -38,16 +38,16 @@ size_t Shifted(size_t xIndex, int32_t xOffset)
 
 } // namespace
 
-void RecognitionBasic::CheckPatchSizes(Work& xWork) const
+void RecognitionBasic::CheckPatchSizes(WorkType& xWork) const
 {
-    const std::vector<Run> runs = GetPatchSizes(xWork);
+    const std::vector<RunType> runs = GetPatchSizes(xWork);
     if (runs.size() < kMinimalRunsForSizes)
         return;
-    const Offset offset = FindPatchOffset(xWork, runs);
+    const OffsetType offset = FindPatchOffset(xWork, runs);
 
     std::vector<size_t> lengths;
     lengths.reserve(runs.size());
-    for (const Run& run : runs)
+    for (const RunType& run : runs)
         lengths.push_back(run.mLength);
     std::sort(lengths.begin(), lengths.end());
     const size_t half = lengths[runs.size() / 2] / 2;
@@ -80,23 +80,23 @@ void RecognitionBasic::CheckPatchSizes(Work& xWork) const
     }
 }
 
-RecognitionBasic::Offset RecognitionBasic::FindPatchOffset(
-    const Work& xWork, const std::vector<Run>& xRuns) const
+RecognitionBasic::OffsetType RecognitionBasic::FindPatchOffset(
+    const WorkType& xWork, const std::vector<RunType>& xRuns) const
 {
-    Offset best {kFirstOffset, GetPatchSizeStatistics(xWork, xRuns, kFirstOffset).mNominal};
+    OffsetType best {kFirstOffset, GetPatchSizeStatistics(xWork, xRuns, kFirstOffset).mNominal};
     float bestSpread = kNoSpread;
     for (int32_t o = kFirstOffset; o <= kLastOffset; o += kOffsetStep) {
-        const Statistics statistics = GetPatchSizeStatistics(xWork, xRuns, o);
+        const StatisticsType statistics = GetPatchSizeStatistics(xWork, xRuns, o);
         if (statistics.mSpread < bestSpread) {
             bestSpread = statistics.mSpread;
-            best = Offset {o, statistics.mNominal};
+            best = OffsetType {o, statistics.mNominal};
         }
     }
     return best;
 }
 
-RecognitionBasic::Statistics RecognitionBasic::GetPatchSizeStatistics(
-    const Work& xWork, const std::vector<Run>& xRuns, int32_t xOffset) const
+RecognitionBasic::StatisticsType RecognitionBasic::GetPatchSizeStatistics(
+    const WorkType& xWork, const std::vector<RunType>& xRuns, int32_t xOffset) const
 {
     const auto count = static_cast<int64_t>(xWork.mInput.size());
     std::vector<uint16_t> differences;
@@ -105,7 +105,7 @@ RecognitionBasic::Statistics RecognitionBasic::GetPatchSizeStatistics(
         const int64_t a = static_cast<int64_t>(xRuns[j].mFirst) + xOffset;
         const int64_t b = static_cast<int64_t>(xRuns[j + 1].mFirst) + xOffset;
         if (a < 0 || b < 0 || a >= count || b >= count)
-            return Statistics {kNoSpread, 0};
+            return StatisticsType {kNoSpread, 0};
         differences.push_back(
             PositionDifference(xWork.mPositions, static_cast<size_t>(a), static_cast<size_t>(b)));
     }
@@ -119,10 +119,10 @@ RecognitionBasic::Statistics RecognitionBasic::GetPatchSizeStatistics(
     double squares = 0.0;
     for (const uint16_t d : differences)
         squares += (d - mean) * (d - mean);
-    return Statistics {static_cast<float>(std::sqrt(squares)), static_cast<uint16_t>(mean + 0.5)};
+    return StatisticsType {static_cast<float>(std::sqrt(squares)), static_cast<uint16_t>(mean + 0.5)};
 }
 
-void RecognitionBasic::RecheckBorders(Work& xWork) const
+void RecognitionBasic::RecheckBorders(WorkType& xWork) const
 {
     const float limit = Parameter<float>(Keys::UselessLimit);
     std::vector<RecognitionBasicElement>& elements = xWork.mElements;

@@ -62,7 +62,7 @@ SpacingType GetSpacing(const std::vector<int32_t>& xCentres)
 
 } // namespace
 
-void RecognitionBasic::BuildResult(Work& xWork) const
+void RecognitionBasic::BuildResult(WorkType& xWork) const
 {
     std::vector<HvSpectrum>& output = xWork.mOutput;
     output.clear();
@@ -129,7 +129,7 @@ void RecognitionBasic::BuildResult(Work& xWork) const
 }
 
 HvSpectrum RecognitionBasic::AverageUsefulSpectra(
-    const Work& xWork, float xLimit, size_t xStart, size_t xCount) const
+    const WorkType& xWork, float xLimit, size_t xStart, size_t xCount) const
 {
     // A spectrum shared by two taken pairs counts twice.
     std::vector<size_t> taken;

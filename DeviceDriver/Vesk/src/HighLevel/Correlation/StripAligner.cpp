@@ -77,8 +77,8 @@ double StripAligner::Difference(uint32_t xPatch, size_t xReference)
     return difference;
 }
 
-StripAligner::Partial StripAligner::Accumulate(
-    Partial xPartial, const uint32_t* xStrip, size_t xReferenceBegin, size_t xCount)
+StripAligner::PartialType StripAligner::Accumulate(
+    PartialType xPartial, const uint32_t* xStrip, size_t xReferenceBegin, size_t xCount)
 {
     const double* row = mDifferences.data() + xReferenceBegin;
     const size_t width = mReference.size();
@@ -95,7 +95,7 @@ StripAligner::Partial StripAligner::Accumulate(
     return xPartial;
 }
 
-double StripAligner::Finish(const Partial& xPartial, size_t xCount)
+double StripAligner::Finish(const PartialType& xPartial, size_t xCount)
 {
     if (xPartial.mCounted == 0)
         return 0.0;
@@ -107,7 +107,7 @@ double StripAligner::Finish(const Partial& xPartial, size_t xCount)
 
 double StripAligner::Score(const uint32_t* xStrip, size_t xReferenceBegin, size_t xCount)
 {
-    return Finish(Accumulate(Partial(), xStrip, xReferenceBegin, xCount), xCount);
+    return Finish(Accumulate(PartialType(), xStrip, xReferenceBegin, xCount), xCount);
 }
 
 double StripAligner::CorrelateStrips(
@@ -118,10 +118,10 @@ double StripAligner::CorrelateStrips(
     return Score(xStrip.data() + xStripBegin, xReferenceBegin, xCount);
 }
 
-StripAligner::Match StripAligner::FindBestOffset(const IndexStrip& xStrip, size_t xStripBegin,
+StripAligner::MatchType StripAligner::FindBestOffset(const IndexStrip& xStrip, size_t xStripBegin,
     size_t xStripCount, size_t xReferenceBegin, size_t xReferenceCount)
 {
-    Match best {kNoScore, 0};
+    MatchType best {kNoScore, 0};
     const bool stripLonger = xStripCount >= xReferenceCount;
     const size_t offsets = (stripLonger ? xStripCount - xReferenceCount : xReferenceCount - xStripCount) + 1;
     for (size_t k = 0; k < offsets; ++k) {
@@ -129,7 +129,7 @@ StripAligner::Match StripAligner::FindBestOffset(const IndexStrip& xStrip, size_
             ? CorrelateStrips(xStrip, xStripBegin + k, xReferenceBegin, xReferenceCount)
             : CorrelateStrips(xStrip, xStripBegin, xReferenceBegin + k, xStripCount);
         if (score < best.mScore)
-            best = Match {score, k};
+            best = MatchType {score, k};
     }
     return best;
 }
@@ -195,7 +195,7 @@ void StripAligner::ScoreEdits(
         const size_t referenceBegin = candidateLonger ? 0 : k;
 
         const size_t ownPairs = std::min(pairs, size - std::min(size, stripBegin));
-        mPrefix.assign(1, Partial());
+        mPrefix.assign(1, PartialType());
         for (size_t t = 0; t < ownPairs; ++t)
             mPrefix.push_back(
                 Accumulate(mPrefix.back(), xStrip.data() + stripBegin + t, referenceBegin + t, 1));
@@ -215,7 +215,8 @@ void StripAligner::ScoreEdits(
             while (taken < candidates && mFirstShifted[taken] <= j)
                 mFirstTerm[taken++] = mTerms.size();
             const size_t stripIndex = xInsertion ? stripBegin + j - 1 : stripBegin + j + 1;
-            const Partial term = Accumulate(Partial(), xStrip.data() + stripIndex, referenceBegin + j, 1);
+            const PartialType term
+                = Accumulate(PartialType(), xStrip.data() + stripIndex, referenceBegin + j, 1);
             if (term.mCounted != 0)
                 mTerms.push_back(term.mSum);
         }
@@ -225,7 +226,7 @@ void StripAligner::ScoreEdits(
             mCounts[p] += static_cast<uint32_t>(mTerms.size() - mFirstTerm[p]);
         AddTerms(candidates);
         for (size_t p = 0; p < candidates; ++p) {
-            const double score = Finish(Partial {mSums[p], mCounts[p]}, pairs);
+            const double score = Finish(PartialType {mSums[p], mCounts[p]}, pairs);
             if (score < mBestScores[p])
                 mBestScores[p] = score;
         }
@@ -313,7 +314,7 @@ bool StripAligner::CheckSegmentation(const IndexStrip& xAligned, size_t xCount)
 {
     size_t errors = 0;
     for (size_t i = 1; i + 4 <= xCount; ++i) {
-        const Match match = FindBestOffset(xAligned, i - 1, kWindowAligned, i, kWindowReference);
+        const MatchType match = FindBestOffset(xAligned, i - 1, kWindowAligned, i, kWindowReference);
         if (match.mOffset != kWindowOwnOffset)
             ++errors;
     }

@@ -26,7 +26,7 @@ using IndexStrip = std::vector<uint32_t>;
 class StripAligner {
 public:
     /// A score and the offset of the shorter strip along the longer one at which it was found.
-    struct Match {
+    struct MatchType {
         double mScore;
         size_t mOffset;
     };
@@ -60,7 +60,7 @@ public:
     /// The best score of the shorter of the two windows slid along the longer, and its offset; the
     /// earliest offset on equal scores, and a score that is not a number never counts. Two empty
     /// windows score 0 at offset 0.
-    Match FindBestOffset(const IndexStrip& xStrip, size_t xStripBegin, size_t xStripCount,
+    MatchType FindBestOffset(const IndexStrip& xStrip, size_t xStripBegin, size_t xStripCount,
         size_t xReferenceBegin, size_t xReferenceCount);
 
     /// xWeight for each patch of difference between the two lengths.
@@ -89,7 +89,7 @@ public:
 
 private:
     /// A score under way: the sum of the differences so far, in pair order, and how many pairs counted.
-    struct Partial {
+    struct PartialType {
         double mSum = 0.0;
         size_t mCounted = 0;
     };
@@ -101,9 +101,10 @@ private:
     /// Adds the shared terms to the sums of the first xCandidates candidates, each from its first term on.
     void AddTerms(size_t xCandidates);
     /// xPartial continued over xCount pairs: strip indices from xStrip on, reference from xReferenceBegin.
-    Partial Accumulate(Partial xPartial, const uint32_t* xStrip, size_t xReferenceBegin, size_t xCount);
+    PartialType Accumulate(
+        PartialType xPartial, const uint32_t* xStrip, size_t xReferenceBegin, size_t xCount);
     /// The score of xCount pairs of which xPartial holds all.
-    static double Finish(const Partial& xPartial, size_t xCount);
+    static double Finish(const PartialType& xPartial, size_t xCount);
     double Score(const uint32_t* xStrip, size_t xReferenceBegin, size_t xCount);
     double Difference(uint32_t xPatch, size_t xReference);
 
@@ -116,7 +117,7 @@ private:
     // Reused by ScoreEdits: the partial scores of the strip's own first pairs at one offset; per
     // candidate, its partial score at that offset, the first pair and the first shared difference
     // after its edit, and its best score; the shared differences of the offset.
-    std::vector<Partial> mPrefix;
+    std::vector<PartialType> mPrefix;
     std::vector<double> mSums;
     std::vector<uint32_t> mCounts;
     std::vector<size_t> mFirstShifted;
