@@ -5,6 +5,7 @@
 #include "Simulator/Bus.h"
 #include "tests/DeviceDriver/Vesk/SDK/Device/DeviceTesting.h"
 #include "tests/DeviceDriver/Vesk/SDK/Device/HandlerGate.h"
+#include "tests/DeviceDriver/Vesk/SDK/Device/MessageLog.h"
 #include "tests/Platform/Usb/Bench/Connection.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +23,7 @@ namespace Ostrel::DeviceDriver::Vesk::SDK {
 namespace {
 
 using Gate = Testing::HandlerGate;
-
+using Heard = Testing::MessageLog;
 using Simulator::Bus;
 using Simulator::HeadPosition;
 using Testing::ExpectVeskError;
@@ -30,54 +31,11 @@ using Testing::LedShown;
 using Tests::WaitUntil;
 using Utilities::Configuration::Properties;
 
-struct HeardType {
-    int handler;
-    ZENTA_DeviceMessage message;
-    std::string text;
-    void* userData;
-    std::thread::id thread;
-};
-
 constexpr int kRegistered = 0;
 constexpr int kAddedA = 1;
 constexpr int kAddedB = 2;
 
-// What the host's handlers heard, from whichever thread.
-class Heard {
-public:
-    static void Record(int xHandler, ZENTA_DeviceMessage xMessage, const char* xText, void* xUserData)
-    {
-        std::lock_guard lock(smMutex);
-        smHeard.push_back({xHandler, xMessage, xText, xUserData, std::this_thread::get_id()});
-    }
-    static std::vector<HeardType> All()
-    {
-        std::lock_guard lock(smMutex);
-        return smHeard;
-    }
-    static std::vector<HeardType> By(int xHandler)
-    {
-        std::vector<HeardType> found;
-        for (const HeardType& heard : All())
-            if (heard.handler == xHandler)
-                found.push_back(heard);
-        return found;
-    }
-    static bool WaitFor(
-        int xHandler, std::size_t xCount, std::chrono::milliseconds xLimit = std::chrono::seconds(10))
-    {
-        return WaitUntil([&] { return By(xHandler).size() >= xCount; }, xLimit);
-    }
-    static void Clear()
-    {
-        std::lock_guard lock(smMutex);
-        smHeard.clear();
-    }
-
-private:
-    static inline std::mutex smMutex;
-    static inline std::vector<HeardType> smHeard;
-};
+using Testing::HeardType;
 
 void Registered(ZENTA_DeviceMessage xMessage, const char* xText)
 {

@@ -22,7 +22,6 @@ namespace Ostrel::DeviceDriver::Vesk::SDK {
 namespace {
 
 using Gate = Testing::HandlerGate;
-
 using Simulator::Bus;
 using Testing::MessageLog;
 using Testing::OperatorHand;

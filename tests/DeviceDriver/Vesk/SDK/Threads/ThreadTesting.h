@@ -1,9 +1,10 @@
-// Helpers of the thread tests: a log of what the host's device-message handlers heard, from
-// whichever thread, and an operator's hand that presses, releases and turns the head of a simulated
-// instrument in a fixed, irregular order.
+// Helpers of the thread tests: the log of what the host's device-message handlers heard, and an
+// operator's hand that presses, releases and turns the head of a simulated instrument in a fixed,
+// irregular order.
 #pragma once
 
 #include "Simulator/Instrument.h"
+#include "tests/DeviceDriver/Vesk/SDK/Device/MessageLog.h"
 #include "tests/Platform/Usb/Bench/Connection.h"
 #include "zenta/Zenta.h"
 
@@ -15,52 +16,6 @@
 #include <vector>
 
 namespace Ostrel::DeviceDriver::Vesk::SDK::Testing {
-
-struct HeardType {
-    int handler;
-    ZENTA_DeviceMessage message;
-    std::string text;
-    void* userData;
-};
-
-/// What the handlers heard, in the order they heard it. Any thread.
-class MessageLog {
-public:
-    static void Record(int xHandler, ZENTA_DeviceMessage xMessage, const char* xText, void* xUserData)
-    {
-        std::lock_guard lock(smMutex);
-        smHeard.push_back({xHandler, xMessage, xText != nullptr ? xText : "(null)", xUserData});
-    }
-    static std::vector<HeardType> By(int xHandler)
-    {
-        std::lock_guard lock(smMutex);
-        std::vector<HeardType> found;
-        for (const HeardType& heard : smHeard)
-            if (heard.handler == xHandler)
-                found.push_back(heard);
-        return found;
-    }
-    static std::vector<ZENTA_DeviceMessage> Messages(int xHandler)
-    {
-        std::vector<ZENTA_DeviceMessage> messages;
-        for (const HeardType& heard : By(xHandler))
-            messages.push_back(heard.message);
-        return messages;
-    }
-    static bool WaitFor(int xHandler, std::size_t xCount)
-    {
-        return Tests::WaitUntil([&] { return By(xHandler).size() >= xCount; });
-    }
-    static void Clear()
-    {
-        std::lock_guard lock(smMutex);
-        smHeard.clear();
-    }
-
-private:
-    static inline std::mutex smMutex;
-    static inline std::vector<HeardType> smHeard;
-};
 
 /// The operator's hand on one instrument, starting with the button released. Each step presses or
 /// releases the button or turns the head between the white tile and the substrate, as a seeded
