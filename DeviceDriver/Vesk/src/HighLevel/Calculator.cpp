@@ -29,7 +29,7 @@ RawVector Calculator::LinearizeVector(const RawVector& xPixels) const
     return result;
 }
 
-RawVector Calculator::ToRawVector(RawSampleDataType xRecord) const
+RawVector Calculator::ToRawVector(const RawSampleDataType& xRecord) const
 {
     RawVector result;
     for (std::size_t k = 0; k < kSensorPixelCount; ++k)
@@ -57,10 +57,12 @@ RawVector Calculator::GetMeanSample(const RawSamples_ptr& xSamples) const
 
 HvSpectrum Calculator::ToSpectrum(const SpectrumVector& xBands) const
 {
-    std::vector<float> values(kSpectralBandCount);
+    // Filled in place: a spectrum of default conditions, as from its 36 values, without a list on the
+    // heap for each record.
+    HvSpectrum spectrum;
     for (std::size_t j = 0; j < kSpectralBandCount; ++j)
-        values[j] = static_cast<float>(xBands(j));
-    return HvSpectrum(values);
+        spectrum[static_cast<int>(j)] = static_cast<float>(xBands(j));
+    return spectrum;
 }
 
 SpectrumVector Calculator::MapToBands(const RawVector& xPixels, const CalibrationMatrix& xMatrix)

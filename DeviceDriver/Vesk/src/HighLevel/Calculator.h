@@ -53,7 +53,7 @@ public:
     RawVector LinearizeVector(const RawVector& xPixels) const;
 
     /// The 128 pixel words (words 6 to 133) of xRecord as doubles.
-    RawVector ToRawVector(RawSampleDataType xRecord) const;
+    RawVector ToRawVector(const RawSampleDataType& xRecord) const;
 
     /// Per pixel, the mean of the pixel words of all records, summed in record order. Throws 0x2001
     /// "No dark samples: null pointer" or "No dark samples: empty vector", whatever the records are.
