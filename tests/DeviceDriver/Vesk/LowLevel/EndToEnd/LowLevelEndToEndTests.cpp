@@ -18,8 +18,10 @@ namespace Ostrel::DeviceDriver::Vesk::LowLevel {
 namespace {
 
 using Simulator::Bus;
+using Simulator::FaultKind;
 using Simulator::HeadPosition;
 using Simulator::InstrumentConfigType;
+using Simulator::TransferFilterType;
 using Tests::WaitUntil;
 
 constexpr uint32_t kButtonReleased = 0;
@@ -157,6 +159,41 @@ TEST_F(LowLevelEndToEnd, CountedRecordsAndAScanOfSeveralChunks)
     // A scan of whole chunks ends with an empty one.
     instrument->SetScanLength(896);
     EXPECT_EQ(lowLevel.Measure()->size(), 896u);
+}
+
+// A request reported as failed may still have reached the instrument, which then sends its data on
+// pipe 1 all the same: the next command must read its own data, not those.
+TEST_F(LowLevelEndToEnd, DataOfAFailedRequestAreNotTakenByTheNextCommand)
+{
+    constexpr uint8_t kMeasureRequest = 0x80;
+    constexpr uint8_t kReadFlashRequest = 0x81;
+    constexpr std::size_t kPixel = RawSampleDataType::kFirstPixelWord + 64;
+    const auto instrument = Bus::Instance().Plug(Config(6, "900301"));
+    LowLevelInterface lowLevel(0);
+
+    // The flash: the preparation fails, and the next one decodes the instrument's own data.
+    instrument->FailTransfer(1, FaultKind::Overrun, TransferFilterType::Request(kReadFlashRequest));
+    EXPECT_THROW(lowLevel.PrepareForMeasurement(ByteVector()), VeskException);
+    lowLevel.PrepareForMeasurement(ByteVector());
+    EXPECT_EQ(lowLevel.GetValue<std::string>("SerialNumber"), "900301");
+
+    // A measurement: the lamp-on records of the failed one must not come back as the dark ones.
+    lowLevel.SetValue<uint32_t>(
+        "MeasurementIntegrationTicks", lowLevel.GetValue<uint32_t>("MinimalIntegrationTickCount"));
+    lowLevel.SetValue<uint32_t>("MeasurementMeasureCount", 5);
+    lowLevel.SetValue<bool>("MeasurementIsLampOn", false);
+    const uint16_t dark = lowLevel.Measure()->at(0).GetWord(kPixel);
+    lowLevel.SetValue<bool>("MeasurementIsLampOn", true);
+    const uint16_t bright = lowLevel.Measure()->at(0).GetWord(kPixel);
+    ASSERT_GT(bright, dark + 1000);
+
+    instrument->FailTransfer(1, FaultKind::Overrun, TransferFilterType::Request(kMeasureRequest));
+    EXPECT_THROW(lowLevel.Measure(), VeskException);
+    lowLevel.SetValue<bool>("MeasurementIsLampOn", false);
+    const RawSamples_ptr next = lowLevel.Measure();
+    ASSERT_EQ(next->size(), 5u);
+    for (const RawSampleDataType& record : *next)
+        EXPECT_LT(record.GetWord(kPixel), dark + 200);
 }
 
 TEST_F(LowLevelEndToEnd, ButtonRotationLossAndArrivalAreHeard)
