@@ -182,12 +182,24 @@ ZENTA_API ZENTA_ResultType ZENTA_RemoveDeviceMessageHandler(ZENTA_DeviceMessageH
  * instrument can be connected; otherwise the instrument's options are searched first, and keys
  * that only an instrument has fail with ZENTA_NOT_CONNECTED without one.
  *
- * "Reset" = "All" ends the instrument's connection and the library's threads (the LED goes off)
- * and puts the global options back to their defaults at the next call; the error handlers and the
- * last error stay. "Reset" = "Zenta" drops only the connected instrument, which is connected anew,
- * uncalibrated, at the next call that needs it. "Say" blinks the text in Morse code on the LED (capital
- * letters, digits and . , ? : - @; any other character is a pause) and returns when done, 1 to 6
- * seconds per character.
+ * Only what the option's type needs is checked here. A numeric setting that does not convert whole
+ * ("abc" or "" for "IntegrationTime", "2.5" for a count) fails with ZENTA_UNKNOWN_ERROR and the text
+ * "bad lexical cast: ...", which does not name the option; a number that converts but makes no sense
+ * ("IntegrationTime" "-5", "NumberOfDarkSamples" "0") is taken, and the next calibration or
+ * measurement fails. "MeasurementMode" and "Recognition" are checked at once. The illuminant,
+ * observer, white base, density standard, density filter mode and colour space are stored whatever
+ * their text ("d65", "10", "sRGB", "D65 " all return 0): a bad one fails every later
+ * ZENTA_GetTriStimulus, ZENTA_GetDensity and ZENTA_GetDensities with ZENTA_UNKNOWN_ERROR until it is
+ * set right. A bad LED pattern fails the next calibration or measurement with ZENTA_INVALID_ARGUMENT.
+ *
+ * "Reset" = "All" ends the instrument's connection and the library's threads (the LED goes off),
+ * drops the device-message handlers, the registered one and the added ones (so the attach messages
+ * end too), and puts the global options back to their defaults at the next call; the error handlers
+ * and the last error stay. "Reset" = "Zenta" drops only the connected instrument, which is connected
+ * anew, uncalibrated, at the next call that needs it. Any other value fails with
+ * ZENTA_INVALID_ARGUMENT; without an instrument every value but "All" fails with ZENTA_NOT_CONNECTED.
+ * "Say" blinks the text in Morse code on the LED (capital letters, digits and . , ? : - @; any other
+ * character is a pause) and returns when done, 1 to 6 seconds per character.
  */
 ZENTA_API ZENTA_ResultType ZENTA_SetOption(const char* xKey, const char* xValue);
 
@@ -227,7 +239,9 @@ ZENTA_API ZENTA_ResultType ZENTA_Calibrate(void);
  * the head was turned meanwhile it fails with ZENTA_OTHER_ERROR, and the samples stay readable. */
 ZENTA_API ZENTA_ResultType ZENTA_TriggerMeasurement(void);
 
-/* The number of samples of the last measurement; 0 on error, ZENTA_DATA_NOT_AVAILABLE before any. */
+/* The number of samples of the last measurement. Returns 0 on error, and so also before any
+ * measurement, when it records ZENTA_DATA_NOT_AVAILABLE as the last error ("No measurement done"),
+ * and without an instrument, when it records ZENTA_NOT_CONNECTED. */
 ZENTA_API int32_t ZENTA_GetNumberOfAvailableSamples(void);
 
 /*
@@ -270,8 +284,11 @@ ZENTA_API ZENTA_ResultType ZENTA_SetSubstrate(const float* xSpectrum);
  * (option "ReferenceChartColorSpace" "ReferenceChartLab": L*, a*, b*; "ReferenceChartRGB": R, G, B
  * from 0 to 255) or 4 ("ReferenceChartCMYK": C, M, Y, K from 0 to 100), so xLineSize times 3 or 4
  * floats in all. The line is copied before the call returns. 0 patches clears it; the pointer may
- * then be NULL. Needs a reflectance mode with the option "Recognition" = "RecognitionCorrelation";
- * otherwise, and for a size out of range or a NULL line, ZENTA_INVALID_ARGUMENT.
+ * then be NULL. Needs a reflectance mode with the option "Recognition" = "RecognitionCorrelation":
+ * without any mode it fails with ZENTA_NO_MEASUREMENT_MODE, in another mode or with another
+ * recognition with ZENTA_INVALID_ARGUMENT, as it does for a size out of range, a NULL line or an
+ * unknown "ReferenceChartColorSpace". A value that is not a finite number fails with
+ * ZENTA_NO_REFERENCE_DATA.
  */
 ZENTA_API ZENTA_ResultType ZENTA_SetReferenceChartLine(const float* xReferenceChartLine, int32_t xLineSize);
 
