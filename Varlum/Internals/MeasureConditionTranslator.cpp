@@ -7,6 +7,7 @@
 #include "Varlum/VarlumException.h"
 
 #include <cstddef>
+#include <limits>
 
 namespace Ostrel::Varlum::Internals {
 
@@ -207,8 +208,12 @@ HvIllumination MeasureConditionTranslator::GetIllumination(const std::string& xT
                 return HvIllumination(lamp.value);
         }
         if (!xText.empty() && xText.front() == 'F') {
+            const auto number = lexical_cast<uint16_t>(xText.substr(kFLampNumberIndex));
+            // The lamp number is held in 8 bits: a larger one would name another lamp ("F268" F12).
+            if (number > std::numeric_limits<uint8_t>::max())
+                throw VarlumException(xText + " is not a valid illuminationtype", Here());
             HvIllumination lamp(HvIlluminationTYPE::F);
-            lamp.SetFNumber(static_cast<uint8_t>(lexical_cast<uint16_t>(xText.substr(kFLampNumberIndex))));
+            lamp.SetFNumber(static_cast<uint8_t>(number));
             return lamp;
         }
         if (!xText.empty() && xText.front() == 'D') {

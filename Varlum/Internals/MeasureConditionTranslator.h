@@ -29,10 +29,11 @@ public:
     HvWhiteBaseTYPE GetWhiteBase(const std::string& xText) const;
     HvObserverTYPE GetObserver(const std::string& xText) const;
     /// Besides the named illuminants: any other text starting with "F" is lamp F<n>, n read from
-    /// index 1 and kept to its low 8 bits; any other text starting with "D" is daylight, the
-    /// temperature read from index 17 (after "Dxx, Temperature:") as 16 bits taken as signed.
-    /// A "D" text shorter than 17 characters throws OutOfRangeException; a number that cannot be
-    /// read throws InvalidArgumentException.
+    /// index 1; any other text starting with "D" is daylight, the temperature read from index 17
+    /// (after "Dxx, Temperature:") as 16 bits taken as signed. A lamp number above 255 throws
+    /// VarlumException like any text that names no illumination; a "D" text shorter than 17
+    /// characters throws OutOfRangeException; a number that cannot be read throws
+    /// InvalidArgumentException.
     HvIllumination GetIllumination(const std::string& xText) const;
     HvDensityStdTYPE GetDensityStandard(const std::string& xText) const;
     DensityFilterModeTYPE GetDensityFilterMode(const std::string& xText) const;

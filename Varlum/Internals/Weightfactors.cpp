@@ -293,10 +293,21 @@ void Weightfactors::CalculateWeightfactors()
 void Weightfactors::CalculateWhitePoint()
 {
     float x = 0.0f;
+    float y = 0.0f;
     float z = 0.0f;
     for (uint16_t j = 0; j < mCount; ++j) {
         x += mWeights[0][j];
+        y += mWeights[1][j];
         z += mWeights[2][j];
+    }
+    // Emission weights carry K = 0.683 and no illuminant, so they sum to about 73, not 100. The white
+    // of a light is the equal-energy light at Y = 100: X and Z take the scale that brings Y there, or
+    // no light would have the white's colour. Reflectance weights sum to 100 in Y already; their white
+    // stays the plain sums.
+    if (mEmission) {
+        const float scale = kWhiteY / y;
+        x = x * scale;
+        z = z * scale;
     }
     mWhitePoint[0] = x;
     mWhitePoint[1] = kWhiteY;

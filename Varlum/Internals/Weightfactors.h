@@ -29,10 +29,12 @@ public:
     /// for an axis above 2.
     const float* operator[](uint16_t xAxis) const;
 
-    /// Y of the white: the y weights sum to it, and every white point has it.
+    /// Y of the white: every white point has it, and but for emission the y weights sum to it.
     static constexpr float kWhiteY = 100.0f;
 
-    /// White point component xIndex (X, 100, Z); 0 for an index above 2.
+    /// White point component xIndex (X, 100, Z); 0 for an index above 2. X and Z are the sums of the x
+    /// and z weights; for emission, scaled by 100 over the sum of the y weights, which makes the white
+    /// the equal-energy light.
     float GetWhitePoint(uint16_t xIndex) const;
 
     /// The band spacing of an instrument grid of xCount bands from xStart to xEnd nm, after the tests that

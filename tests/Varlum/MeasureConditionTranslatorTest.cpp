@@ -117,22 +117,37 @@ TEST(MeasureConditionTranslatorTest, NamedIlluminantsPrintAndParseBack)
     EXPECT_EQ(kTranslator.ToString(f7), "F7");
 }
 
-TEST(MeasureConditionTranslatorTest, FLampNumberIsReadFromIndexOneAndKeptToEightBits)
+TEST(MeasureConditionTranslatorTest, FLampNumberIsReadFromIndexOneAndRefusedAboveEightBits)
 {
     struct Case {
         const char* text;
         HvIllumination expected;
     };
     const Case cases[] = {
-        {"F02", Lamp(2)},
+        {"F1", Lamp(1)},
         {"F12", Lamp(12)},
-        {"F300", Lamp(44)},
+        {"F255", Lamp(255)},
         {"F5a", Lamp(5)},
         {"F 3", Lamp(3)},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Parse(c.text), c.expected) << c.text;
+    // Leading zeros make every lamp of the table a lamp by number, F2, F7 and F11 included.
+    for (uint8_t n = 1; n <= 12; ++n) {
+        EXPECT_EQ(Parse("F0" + std::to_string(n)), Lamp(n)) << n;
+        EXPECT_EQ(Parse("F00" + std::to_string(n)), Lamp(n)) << n;
+    }
     EXPECT_EQ(kTranslator.ToString(Lamp(3)), "F3");
+
+    // Held in 8 bits, a larger number would become another lamp: F268 would be F12, F300 F44.
+    for (const std::string text : {"F256", "F257", "F268", "F300", "F0300", "F65535"}) {
+        try {
+            Parse(text);
+            ADD_FAILURE() << "accepted: " << text;
+        } catch (const VarlumException& e) {
+            EXPECT_EQ(std::string(e.what()), text + " is not a valid illuminationtype");
+        }
+    }
     EXPECT_THROW(Parse("F"), InvalidArgumentException);
     EXPECT_THROW(Parse("Fx"), InvalidArgumentException);
     EXPECT_THROW(Parse("F70000"), InvalidArgumentException);

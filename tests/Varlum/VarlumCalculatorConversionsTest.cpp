@@ -203,6 +203,48 @@ TEST_F(VarlumCalculatorConversionsTest, AnEmissionSpectrumIsWeightedWithoutIllum
         With("Colorimetric.WhiteBase", "Paper", With("Colorimetric.Illumination", "Emission")), xyz));
 }
 
+TEST_F(VarlumCalculatorConversionsTest, LightIsSeenAgainstTheEqualEnergyWhiteAtAnyLevel)
+{
+    // CIE D65 at 380 to 730 nm in 10 nm steps (CIE 15, 1 nm table).
+    const std::vector<float> d65 = {49.9755f, 54.6482f, 82.7549f, 91.486f, 93.4318f, 86.6823f, 104.865f,
+        117.008f, 117.812f, 114.861f, 115.923f, 108.811f, 109.355f, 107.802f, 104.79f, 107.689f, 104.405f,
+        104.046f, 100.0f, 96.3342f, 95.788f, 88.6856f, 90.0062f, 89.5991f, 87.6987f, 83.2886f, 83.6992f,
+        80.0268f, 80.2146f, 82.2778f, 78.2842f, 69.7213f, 71.6091f, 74.349f, 61.604f, 69.8856f};
+    auto scaled = [&](float xDivisor) {
+        std::vector<float> values(d65);
+        for (float& value : values)
+            value /= xDivisor;
+        return values;
+    };
+    struct Case {
+        std::string what;
+        std::vector<float> light;
+        double lightness;
+        double a;
+        double b;
+    };
+    // Computed apart from the library in double precision from the CIE 15 tables: the bands interpolated
+    // to 1 nm over 360 to 780 nm (quadratic in the end intervals, cubic elsewhere, end values continued),
+    // weighted with 0.683 times the 2 degree observer, and taken to L*a*b* against the equal-energy white
+    // (100.00767, 100, 100.03325). L* is relative to Y = 100, so bright light goes above 100.
+    const Case cases[] = {
+        {"dim equal energy", std::vector<float>(kBands, 0.001f), 0.65925, 0.0, 0.0},
+        {"equal energy", std::vector<float>(kBands, 1.0f), 88.43967, 0.0, 0.0},
+        {"bright equal energy", std::vector<float>(kBands, 50.0f), 368.75904, 0.0, 0.0},
+        {"glaring equal energy", std::vector<float>(kBands, 10000.0f), 2234.08452, 0.0, 0.0},
+        {"D65 / 100", scaled(100.0f), 88.05468, -7.53995, -5.18221},
+        {"D65 / 10", scaled(10.0f), 208.17902, -16.24434, -11.16474},
+    };
+    const HvMeasureConditions emission = With("Colorimetric.Illumination", "Emission");
+    for (const Case& c : cases) {
+        HvColorVector lab;
+        ASSERT_TRUE(VarlumCalculator::GetVector_CIELab(HvSpectrum(c.light, emission), emission, lab));
+        EXPECT_NEAR(lab[0], c.lightness, 0.01) << c.what;
+        EXPECT_NEAR(lab[1], c.a, 0.01) << c.what;
+        EXPECT_NEAR(lab[2], c.b, 0.01) << c.what;
+    }
+}
+
 TEST_F(VarlumCalculatorConversionsTest, ResultsCarryTheSpectrumsPhysicalFilter)
 {
     const HvSpectrum filtered = Flat(0.5f, With("Physical.Filter", "UVCut"));

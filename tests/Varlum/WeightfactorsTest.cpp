@@ -195,11 +195,47 @@ TEST(WeightfactorsTest, D65WeightsHaveTheirPublishedShapeUnclamped)
         EXPECT_EQ(weights[2][(wavelength - kFirstBand) / kBandStep], 0.0f) << wavelength;
 }
 
-TEST(WeightfactorsTest, EmissionWeightsUseNoIlluminantButKeepAWhiteOfOneHundred)
+TEST(WeightfactorsTest, EmissionWhiteIsTheEqualEnergyLightAtAYOfOneHundred)
 {
-    const Weightfactors weights(Under("Emission"));
-    EXPECT_NEAR(std::accumulate(weights[1], weights[1] + kBands, 0.0), 72.98, 0.01);
-    EXPECT_EQ(weights.GetWhitePoint(1), 100.0f);
+    struct Case {
+        std::string observer;
+        double ySum;
+        double x;
+        double z;
+    };
+    // CIE 15 colour-matching functions summed at 1 nm over 360 to 780 nm: the y weights sum to
+    // 0.683 * sum(ybar), and the white is 100 * sum(xbar) / sum(ybar), 100, 100 * sum(zbar) / sum(ybar).
+    const Case cases[] = {
+        {"TwoDegree", 72.98314, 100.00767, 100.03325},
+        {"TenDegree", 79.67993, 99.98830, 100.01054},
+    };
+    for (const Case& c : cases) {
+        const Weightfactors weights(Under("Emission", c.observer));
+        EXPECT_NEAR(std::accumulate(weights[1], weights[1] + kBands, 0.0), c.ySum, 0.001) << c.observer;
+        EXPECT_NEAR(weights.GetWhitePoint(0), c.x, 0.001) << c.observer;
+        EXPECT_EQ(weights.GetWhitePoint(1), 100.0f) << c.observer;
+        EXPECT_NEAR(weights.GetWhitePoint(2), c.z, 0.001) << c.observer;
+    }
+}
+
+TEST(WeightfactorsTest, ReflectanceWhitesAreThePlainSumsOfTheirWeights)
+{
+    // Their y weights sum to 100 already: X and Z are the single-precision sums in band order, not
+    // brought to a Y of 100 as the emission white is.
+    for (const std::string observer : {"TwoDegree", "TenDegree"})
+        for (const std::string& illumination : EveryIllumination()) {
+            if (illumination == "Emission")
+                continue;
+            const Weightfactors weights(Under(illumination, observer));
+            float x = 0.0f;
+            float z = 0.0f;
+            for (int j = 0; j < kBands; ++j) {
+                x += weights[0][j];
+                z += weights[2][j];
+            }
+            EXPECT_EQ(weights.GetWhitePoint(0), x) << illumination << " " << observer;
+            EXPECT_EQ(weights.GetWhitePoint(2), z) << illumination << " " << observer;
+        }
 }
 
 TEST(WeightfactorsTest, AxesAboveTwoAreInvalid)

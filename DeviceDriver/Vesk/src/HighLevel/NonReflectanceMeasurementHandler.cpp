@@ -16,7 +16,6 @@ namespace Ostrel::DeviceDriver::Vesk::HighLevel {
 using Varlum::HvSpectrum;
 namespace Keys = MeasurementHandlerKeys;
 namespace Error = MeasurementHandlerError;
-using Ostrel::Utilities::Exceptions::Located;
 
 namespace {
 
@@ -145,88 +144,82 @@ double NonReflectanceMeasurementHandler::AdjustIntegrationTime()
 
 void NonReflectanceMeasurementHandler::Calibrate()
 {
-    return Located(HerePoint(), [&] {
-        SetCalibrated(false);
-        Properties& node = *GetProperties();
-        if (node.GetValue<std::string>(Keys::CalibrateAmbientOnRobot) != Keys::Yes) {
-            CheckSensorPosition(SensorPositionType::WhiteTile);
-            const double time1
-                = RoundIntegrationTime(node.GetValue<double>(Keys::CalibrationIntegrationTime1));
-            const RawSamples_ptr records1 = CheckIfSaturated(MeasureSamples(time1, kOneRecord));
-            const double time2
-                = RoundIntegrationTime(node.GetValue<double>(Keys::CalibrationIntegrationTime2));
-            const RawSamples_ptr records2 = CheckIfSaturated(MeasureSamples(time2, kOneRecord));
-            const double level = GetDarkPixelLevel();
-            mCalculator->SetDarkSamples(records1, time1, records2, time2, level);
-        } else {
-            const double stored = node.GetValue<double>(Keys::IntegrationTime);
-            if (stored == kNotMeasuredYet) {
-                // The first of two calls: the time found here is calibrated at by the next one.
-                node.SetValue<double>(Keys::IntegrationTime, RoundIntegrationTime(AdjustIntegrationTime()));
-                return;
-            }
-            const double time = RoundIntegrationTime(stored);
-            const RawSamples_ptr records = CheckIfSaturated(MeasureSamples(time, kOneRecord));
-            const double level = GetDarkPixelLevel();
-            mCalculator->SetDarkSamples(records, time, records, time, level);
+    SetCalibrated(false);
+    Properties& node = *GetProperties();
+    if (node.GetValue<std::string>(Keys::CalibrateAmbientOnRobot) != Keys::Yes) {
+        CheckSensorPosition(SensorPositionType::WhiteTile);
+        const double time1 = RoundIntegrationTime(node.GetValue<double>(Keys::CalibrationIntegrationTime1));
+        const RawSamples_ptr records1 = CheckIfSaturated(MeasureSamples(time1, kOneRecord));
+        const double time2 = RoundIntegrationTime(node.GetValue<double>(Keys::CalibrationIntegrationTime2));
+        const RawSamples_ptr records2 = CheckIfSaturated(MeasureSamples(time2, kOneRecord));
+        const double level = GetDarkPixelLevel();
+        mCalculator->SetDarkSamples(records1, time1, records2, time2, level);
+    } else {
+        const double stored = node.GetValue<double>(Keys::IntegrationTime);
+        if (stored == kNotMeasuredYet) {
+            // The first of two calls: the time found here is calibrated at by the next one.
+            node.SetValue<double>(Keys::IntegrationTime, RoundIntegrationTime(AdjustIntegrationTime()));
+            return;
         }
-        SetCalibrated(true);
-    });
+        const double time = RoundIntegrationTime(stored);
+        const RawSamples_ptr records = CheckIfSaturated(MeasureSamples(time, kOneRecord));
+        const double level = GetDarkPixelLevel();
+        mCalculator->SetDarkSamples(records, time, records, time, level);
+    }
+    SetCalibrated(true);
 }
 
 std::vector<HvSpectrum> NonReflectanceMeasurementHandler::DoMeasurement(bool xScan)
 {
-    return Located(HerePoint(), [&] {
-        if (xScan)
-            throw VeskException(Error::ScanNotSupported,
-                "Scanning mode is not supported for emission and ambient light measurements", Here());
-        CheckCalibrated();
-        Properties& node = *GetProperties();
-        const std::string position = node.GetValue<std::string>(Keys::SensorPosition);
-        const char* const projector = SensorPositionName(SensorPositionType::Projector);
-        const char* const substrate = SensorPositionName(SensorPositionType::Substrate);
-        if (mKind == kEmission) {
-            if (node.GetValue<std::string>(Keys::IgnoreSensorPosition) == Keys::No && position != projector
-                && position != substrate)
-                throw VeskException(Error::WrongSensorPosition,
-                    std::string("Sensor has wrong position. Must be \"") + projector + "\" or \"" + substrate
-                        + "\"",
-                    Here());
-        } else {
-            CheckSensorPosition(SensorPositionType::Ambient);
-        }
+    if (xScan)
+        throw VeskException(Error::ScanNotSupported,
+            "Scanning mode is not supported for emission and ambient light measurements", Here());
+    CheckCalibrated();
+    Properties& node = *GetProperties();
+    const std::string position = node.GetValue<std::string>(Keys::SensorPosition);
+    const char* const projector = SensorPositionName(SensorPositionType::Projector);
+    const char* const substrate = SensorPositionName(SensorPositionType::Substrate);
+    if (mKind == kEmission) {
+        if (node.GetValue<std::string>(Keys::IgnoreSensorPosition) == Keys::No && position != projector
+            && position != substrate)
+            throw VeskException(Error::WrongSensorPosition,
+                std::string("Sensor has wrong position. Must be \"") + projector + "\" or \"" + substrate
+                    + "\"",
+                Here());
+    } else {
+        CheckSensorPosition(SensorPositionType::Ambient);
+    }
 
-        double time = 0.0;
-        uint32_t count = 0;
-        if (node.GetValue<std::string>(Keys::AutoIntegrationTime) == Keys::Yes
-            && node.GetValue<std::string>(Keys::CalibrateAmbientOnRobot) == Keys::No) {
-            const double shortest = TicksToTime(node.GetValue<uint32_t>(Keys::MinimalIntegrationTickCount));
-            const double total = node.GetValue<double>(Keys::NonReflBrightMeasureTime);
-            // A total of 0 would leave no records to divide it into.
-            if (!(total > 0.0))
-                throw VeskException(Error::InvalidSetting, "NonReflBrightMeasureTime must be > 0", Here());
-            const double adjusted = AdjustIntegrationTime();
-            count = CeilToCount(total / adjusted);
-            time = total / count;
-            if (shortest > time)
-                time = shortest;
-            time = RoundIntegrationTime(time);
-            node.SetValue<double>(Keys::IntegrationTime, time);
-        } else {
-            time = RoundIntegrationTime(node.GetValue<double>(Keys::IntegrationTime));
-            count = node.GetValue<uint16_t>(Keys::NonReflMeasNumOfBrightSamples);
-        }
+    double time = 0.0;
+    uint32_t count = 0;
+    if (node.GetValue<std::string>(Keys::AutoIntegrationTime) == Keys::Yes
+        && node.GetValue<std::string>(Keys::CalibrateAmbientOnRobot) == Keys::No) {
+        const double shortest = TicksToTime(node.GetValue<uint32_t>(Keys::MinimalIntegrationTickCount));
+        const double total = node.GetValue<double>(Keys::NonReflBrightMeasureTime);
+        // A total of 0 would leave no records to divide it into.
+        if (!(total > 0.0))
+            throw VeskException(Error::InvalidSetting, "NonReflBrightMeasureTime must be > 0", Here());
+        const double adjusted = AdjustIntegrationTime();
+        count = CeilToCount(total / adjusted);
+        time = total / count;
+        if (shortest > time)
+            time = shortest;
+        time = RoundIntegrationTime(time);
+        node.SetValue<double>(Keys::IntegrationTime, time);
+    } else {
+        time = RoundIntegrationTime(node.GetValue<double>(Keys::IntegrationTime));
+        count = node.GetValue<uint16_t>(Keys::NonReflMeasNumOfBrightSamples);
+    }
 
-        const double level = GetDarkPixelLevel();
-        const RawSamples_ptr records = MeasureSamples(time, count);
-        mCalculator->SetBrightSamples(records, time, level);
-        CountMeasurement();
+    const double level = GetDarkPixelLevel();
+    const RawSamples_ptr records = MeasureSamples(time, count);
+    mCalculator->SetBrightSamples(records, time, level);
+    CountMeasurement();
 
-        const char* reference = Keys::AmbientReference;
-        if (mKind == kEmission)
-            reference = position == substrate ? Keys::EmissionReference : Keys::WindowReference;
-        return AverageSpectra(mCalculator->GetSpectras(reference));
-    });
+    const char* reference = Keys::AmbientReference;
+    if (mKind == kEmission)
+        reference = position == substrate ? Keys::EmissionReference : Keys::WindowReference;
+    return AverageSpectra(mCalculator->GetSpectras(reference));
 }
 
 } // namespace Ostrel::DeviceDriver::Vesk::HighLevel

@@ -18,7 +18,6 @@ using LowLevel::MessageText;
 using Varlum::HvSpectrum;
 namespace Keys = MeasurementHandlerKeys;
 namespace Error = MeasurementHandlerError;
-using Ostrel::Utilities::Exceptions::Located;
 
 namespace {
 
@@ -223,64 +222,60 @@ void ReflectanceMeasurementHandler::AdjustIntegrationTime()
 
 void ReflectanceMeasurementHandler::Calibrate()
 {
-    return Located(HerePoint(), [&] {
-        SetCalibrated(false);
-        CheckSensorPosition(SensorPositionType::WhiteTile);
-        PreheatLed();
-        Properties& node = *GetProperties();
-        if (node.GetValue<std::string>(Keys::AutoIntegrationTime) == Keys::Yes)
-            AdjustIntegrationTime();
-        else
-            mIntegrationTicks = TimeToTicks(node.GetValue<double>(Keys::IntegrationTime));
-        // Records of no ticks (a time of 0, negative or not a number) would make every record count endless.
-        if (mIntegrationTicks == 0)
-            throw VeskException(Error::IntegrationTimeTooShort,
-                "Integration time less than minimal integration time", Here());
-        WaitForLed();
-        const RawSamples_ptr dark = MeasureDark(node.GetValue<uint32_t>(Keys::NumberOfDarkRefSamples));
-        const uint32_t invalid = GetSampleCount(node.GetValue<double>(Keys::InvalidSampleTime));
-        const uint32_t count = GetSampleCount(node.GetValue<double>(Keys::CalibrationScanTime));
-        const RawSamples_ptr bright = MeasureBright(count, invalid, false);
-        mCalculator->SetWhiteReferenceSpectras(dark, bright);
-        SetCalibrated(true);
-    });
+    SetCalibrated(false);
+    CheckSensorPosition(SensorPositionType::WhiteTile);
+    PreheatLed();
+    Properties& node = *GetProperties();
+    if (node.GetValue<std::string>(Keys::AutoIntegrationTime) == Keys::Yes)
+        AdjustIntegrationTime();
+    else
+        mIntegrationTicks = TimeToTicks(node.GetValue<double>(Keys::IntegrationTime));
+    // Records of no ticks (a time of 0, negative or not a number) would make every record count endless.
+    if (mIntegrationTicks == 0)
+        throw VeskException(
+            Error::IntegrationTimeTooShort, "Integration time less than minimal integration time", Here());
+    WaitForLed();
+    const RawSamples_ptr dark = MeasureDark(node.GetValue<uint32_t>(Keys::NumberOfDarkRefSamples));
+    const uint32_t invalid = GetSampleCount(node.GetValue<double>(Keys::InvalidSampleTime));
+    const uint32_t count = GetSampleCount(node.GetValue<double>(Keys::CalibrationScanTime));
+    const RawSamples_ptr bright = MeasureBright(count, invalid, false);
+    mCalculator->SetWhiteReferenceSpectras(dark, bright);
+    SetCalibrated(true);
 }
 
 std::vector<HvSpectrum> ReflectanceMeasurementHandler::DoMeasurement(bool xScan)
 {
-    return Located(HerePoint(), [&] {
-        CheckCalibrated();
-        CheckSensorPosition(SensorPositionType::Substrate);
-        Properties& node = *GetProperties();
-        const uint32_t countedScan = node.GetValue<uint32_t>(Keys::MeasurementCountedScanCount);
-        uint32_t count = node.GetValue<uint32_t>(Keys::NumberOfBrightSamples);
-        bool uncounted = false;
-        if (xScan) {
-            if (countedScan != 0)
-                count = countedScan;
-            else
-                uncounted = true;
-        }
-        const RawSamples_ptr dark = MeasureDark(node.GetValue<uint32_t>(Keys::NumberOfDarkSamples));
-        const uint32_t invalid = GetSampleCount(node.GetValue<double>(Keys::InvalidSampleTime));
-        const RawSamples_ptr bright = MeasureBright(count, invalid, uncounted);
-        std::vector<HvSpectrum> spectra = mCalculator->GetSpectras(dark, bright);
-        CountMeasurement();
+    CheckCalibrated();
+    CheckSensorPosition(SensorPositionType::Substrate);
+    Properties& node = *GetProperties();
+    const uint32_t countedScan = node.GetValue<uint32_t>(Keys::MeasurementCountedScanCount);
+    uint32_t count = node.GetValue<uint32_t>(Keys::NumberOfBrightSamples);
+    bool uncounted = false;
+    if (xScan) {
+        if (countedScan != 0)
+            count = countedScan;
+        else
+            uncounted = true;
+    }
+    const RawSamples_ptr dark = MeasureDark(node.GetValue<uint32_t>(Keys::NumberOfDarkSamples));
+    const uint32_t invalid = GetSampleCount(node.GetValue<double>(Keys::InvalidSampleTime));
+    const RawSamples_ptr bright = MeasureBright(count, invalid, uncounted);
+    std::vector<HvSpectrum> spectra = mCalculator->GetSpectras(dark, bright);
+    CountMeasurement();
 
-        if (!xScan)
-            return AverageSpectra(spectra);
-        if (!mStripRecognition)
-            return spectra;
-        std::vector<HvSpectrum> patches;
-        if (!mStripRecognition->Execute(spectra, patches, {}))
-            throw VeskException(RecognitionError::NoPatchesFound, "Strip recognition failed", Here());
-        if (!mCorrelator)
-            return patches;
-        std::vector<HvSpectrum> aligned;
-        if (!mCorrelator->Execute(patches, aligned, {}))
-            throw VeskException(RecognitionError::CorrelationFailed, "Correlation failed", Here());
-        return aligned;
-    });
+    if (!xScan)
+        return AverageSpectra(spectra);
+    if (!mStripRecognition)
+        return spectra;
+    std::vector<HvSpectrum> patches;
+    if (!mStripRecognition->Execute(spectra, patches, {}))
+        throw VeskException(RecognitionError::NoPatchesFound, "Strip recognition failed", Here());
+    if (!mCorrelator)
+        return patches;
+    std::vector<HvSpectrum> aligned;
+    if (!mCorrelator->Execute(patches, aligned, {}))
+        throw VeskException(RecognitionError::CorrelationFailed, "Correlation failed", Here());
+    return aligned;
 }
 
 } // namespace Ostrel::DeviceDriver::Vesk::HighLevel

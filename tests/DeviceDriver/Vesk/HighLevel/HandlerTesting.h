@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <exception>
+#include <stdexcept>
 #include <string>
+#include <typeinfo>
 
 namespace Ostrel::DeviceDriver::Vesk::HighLevel::Testing {
 
@@ -21,6 +24,34 @@ template <typename Call> void ExpectVeskError(Call&& xCall, int32_t xNumber, con
         if (!xMessage.empty()) {
             EXPECT_EQ(std::string(exception.what()), xMessage);
         }
+    }
+}
+
+/// Runs xCall and expects a VeskException with xNumber that carries one location, its throw site's in
+/// xFunction: the measurement engine throws directly and adds no location of its own on the way out.
+template <typename Call> void ExpectRaisedOnlyAt(Call&& xCall, int32_t xNumber, const std::string& xFunction)
+{
+    try {
+        xCall();
+        ADD_FAILURE() << "expected error 0x" << std::hex << xNumber;
+    } catch (const VeskException& exception) {
+        EXPECT_EQ(exception.GetErrorNumber(), xNumber) << exception.what();
+        const auto& locations = exception.GetLocations();
+        ASSERT_EQ(locations.size(), 1u) << xFunction << ", then " << locations.back();
+        EXPECT_NE(locations.front().find(xFunction + "(): "), std::string::npos) << locations.front();
+    }
+}
+
+/// Runs xCall and expects the std::runtime_error xMessage as it was thrown below, neither located nor
+/// translated into an own exception.
+template <typename Call> void ExpectPassedUnchanged(Call&& xCall, const std::string& xMessage)
+{
+    try {
+        xCall();
+        ADD_FAILURE() << "expected " << xMessage;
+    } catch (const std::exception& exception) {
+        EXPECT_TRUE(typeid(exception) == typeid(std::runtime_error)) << typeid(exception).name();
+        EXPECT_EQ(std::string(exception.what()), xMessage);
     }
 }
 

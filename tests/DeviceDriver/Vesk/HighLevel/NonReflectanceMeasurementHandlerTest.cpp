@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -99,6 +100,18 @@ TEST_F(NonReflectanceHandlerTest, ScanIsRefusedBeforeTheCalibrationIsLookedAt)
 {
     ExpectVeskError([&] { Handler().DoMeasurement(true); }, 0x2085,
         "Scanning mode is not supported for emission and ambient light measurements");
+}
+
+TEST_F(NonReflectanceHandlerTest, ErrorsLeaveCalibrationAndMeasurementAsTheyWereThrown)
+{
+    ExpectRaisedOnlyAt(
+        [&] { Handler().DoMeasurement(true); }, 0x2085, "NonReflectanceMeasurementHandler::DoMeasurement");
+    SetPosition(SensorPositionType::Substrate);
+    ExpectRaisedOnlyAt([&] { Handler().Calibrate(); }, 0x2083, "MeasurementHandler::CheckSensorPosition");
+
+    CalibrateThenTurnTo(SensorPositionType::Substrate);
+    transport->respond = [](const MeasureSettingsType&) -> Records { throw std::runtime_error("bus gone"); };
+    ExpectPassedUnchanged([&] { Handler().DoMeasurement(false); }, "bus gone");
 }
 
 TEST_F(NonReflectanceHandlerTest, EachPortMeasuresThroughItsOwnReference)

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -175,6 +176,18 @@ TEST_F(ReflectanceHandlerTest, CalibrationOffTheWhiteTileFailsAndLeavesItNotCali
         [&] { Handler().Calibrate(); }, 0x2083, "Sensor has wrong position. Must be \"WhiteTile\"");
     EXPECT_TRUE(TakeRequests().empty());
     ExpectVeskError([&] { Handler().DoMeasurement(false); }, 0x2081, "Device is not calibrated");
+}
+
+TEST_F(ReflectanceHandlerTest, ErrorsLeaveCalibrationAndMeasurementAsTheyWereThrown)
+{
+    SetPosition(SensorPositionType::Substrate);
+    ExpectRaisedOnlyAt([&] { Handler().Calibrate(); }, 0x2083, "MeasurementHandler::CheckSensorPosition");
+    ExpectRaisedOnlyAt(
+        [&] { Handler().DoMeasurement(false); }, 0x2081, "MeasurementHandler::CheckCalibrated");
+
+    SetPosition(SensorPositionType::WhiteTile);
+    transport->respond = [](const MeasureSettingsType&) -> Records { throw std::runtime_error("bus gone"); };
+    ExpectPassedUnchanged([&] { Handler().Calibrate(); }, "bus gone");
 }
 
 TEST_F(ReflectanceHandlerTest, CalibrationVoidedByTheDeviceRefusesMeasurements)

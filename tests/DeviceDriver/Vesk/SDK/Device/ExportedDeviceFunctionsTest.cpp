@@ -37,6 +37,17 @@ BandArray Flat(double xValue)
     return bands;
 }
 
+// CIE 15 L*a*b* of a tristimulus value against a white, in double precision.
+std::array<double, 3> CieLab(const std::array<float, 3>& xXyz, const std::array<double, 3>& xWhite)
+{
+    std::array<double, 3> f {};
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+        const double t = xXyz[axis] / xWhite[axis];
+        f[axis] = t > 0.008856 ? std::cbrt(t) : 7.787 * t + 16.0 / 116.0;
+    }
+    return {116.0 * f[1] - 16.0, 500.0 * (f[0] - f[1]), 200.0 * (f[1] - f[2])};
+}
+
 std::atomic<int> smRotations {0};
 
 void OnMessage(ZENTA_DeviceMessage xMessage, const char*)
@@ -49,6 +60,8 @@ void OnMessage(ZENTA_DeviceMessage xMessage, const char*)
 /// wait drops what came before).
 void ListenForRotations()
 {
+    // A count left by an earlier test would pass the wait below before this instrument's thread listens.
+    smRotations = 0;
     ZENTA_RegisterDeviceMessageHandler(OnMessage);
     ASSERT_TRUE(Tests::WaitUntil([] {
         ZENTA_SetOption("SimulateEvent", "SensorRotated");
@@ -158,6 +171,36 @@ TEST_F(ExportedDeviceFunctions, ACalibratedReadingGivesTheSampleBackWithItsColou
     // A mistyped mode keeps the reading.
     EXPECT_EQ(ZENTA_SetOption("MeasurementMode", "Singlereflectance"), ZENTA_INVALID_ARGUMENT);
     EXPECT_EQ(ZENTA_GetNumberOfAvailableSamples(), 1);
+}
+
+TEST_F(ExportedDeviceFunctions, AnEmissionReadingIsSeenAgainstTheEqualEnergyWhite)
+{
+    // The equal-energy white at Y = 100 of the 2 degree observer: 100 * sum(xbar) / sum(ybar), 100,
+    // 100 * sum(zbar) / sum(ybar), summed at 1 nm over 360 to 780 nm (CIE 15).
+    constexpr std::array<double, 3> kWhite {100.00767, 100.0, 100.03325};
+    const auto instrument = Bus::Instance().Plug();
+    ASSERT_EQ(ZENTA_SetOption("MeasurementMode", "SingleEmission"), ZENTA_NO_ERROR);
+    ListenForRotations();
+    Turn(*instrument, HeadPosition::WhiteTile);
+    ASSERT_EQ(ZENTA_Calibrate(), ZENTA_NO_ERROR) << Option("LastErrorText");
+    Turn(*instrument, HeadPosition::Substrate);
+    instrument->LayLight(HeadPosition::Substrate, Flat(20.0));
+    ASSERT_EQ(ZENTA_TriggerMeasurement(), ZENTA_NO_ERROR) << Option("LastErrorText");
+
+    std::array<float, 3> xyz {};
+    ASSERT_EQ(ZENTA_SetOption("ColorSpaceDescription.Type", "CIEXYZ"), ZENTA_NO_ERROR);
+    ASSERT_EQ(ZENTA_GetTriStimulus(xyz.data(), 0), ZENTA_NO_ERROR);
+    std::array<float, 3> lab {};
+    ASSERT_EQ(ZENTA_SetOption("ColorSpaceDescription.Type", "CIELab"), ZENTA_NO_ERROR);
+    ASSERT_EQ(ZENTA_GetTriStimulus(lab.data(), 0), ZENTA_NO_ERROR);
+    const std::array<double, 3> expected = CieLab(xyz, kWhite);
+    for (std::size_t component = 0; component < 3; ++component)
+        EXPECT_NEAR(lab[component], expected[component], 0.01) << component;
+    // Light is relative to Y = 100, and this one is far brighter. It comes back flat to a few parts in
+    // ten thousand, which leaves it next to no hue.
+    EXPECT_GT(lab[0], 100.0F);
+    EXPECT_NEAR(lab[1], 0.0F, 0.05F);
+    EXPECT_NEAR(lab[2], 0.0F, 0.05F);
 }
 
 TEST_F(ExportedDeviceFunctions, TheReferenceLineReachesTheChartCorrelationOfTheReflectanceHandler)
