@@ -8,10 +8,12 @@
 // Threads: the host's calling thread makes every call but OnDeviceEvent, one call at a time;
 // Instance takes no lock. OnDeviceEvent runs on the instrument's event thread and on the attach
 // notifier's thread. The destructor stops and joins every thread that calls back before the manager's
-// memory goes; the device and the queue that an event uses stay alive until it is done with them. A
-// handler must not wait for the thread it runs on: an added handler must not add or remove
-// device-message handlers or destroy the manager; the registered handler must not drop or replace
-// the device or destroy the manager.
+// memory goes; the device and the queue that an event uses stay alive until it is done with them.
+// The host's handlers may call back in from those threads, handler changes and resets included: a
+// change from inside a delivery pass (which holds the handler lock shared) takes only the handlers'
+// data mutex, and a stop or a destruction from a handler lets the handler's own thread go instead of
+// joining it. Such a thread touches afterwards only what it holds itself: the message thread its run
+// and the handlers, the event and notifier threads their own state.
 #pragma once
 
 #include <atomic>
