@@ -17,10 +17,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
-#include <iterator>
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include <sys/types.h>
+#include <unistd.h>
 
 namespace Ostrel::DeviceDriver::Vesk::SDK {
 namespace {
@@ -116,12 +118,15 @@ void AddedResets(ZENTA_DeviceMessage xMessage, const char* xText, void* /*xUserD
     Resets(xMessage, xText);
 }
 
-// On the first attach message: "Reset" = "All".
+// On the first attach message: "Reset" = "All". Notes the system's id of the thread it ran on.
+std::atomic<pid_t> smResettingThread {0};
 void ResetsOnAttach(ZENTA_DeviceMessage xMessage, const char* xText)
 {
     MessageLog::Record(kRegistered, xMessage, xText, nullptr);
-    if (xMessage == ZENTA_MSG_DEVICE_ATTACHED && smCalls++ == 0)
+    if (xMessage == ZENTA_MSG_DEVICE_ATTACHED && smCalls++ == 0) {
+        smResettingThread = gettid();
         Returned({ZENTA_SetOption("Reset", "All")});
+    }
 }
 
 bool HasHeard(int xHandler, ZENTA_DeviceMessage xMessage)
@@ -180,10 +185,10 @@ void ExpectANewConnectionThatMeasuresRight(Simulator::Instrument& xInstrument)
         EXPECT_NEAR(spectrum[band], 0.5F, 0.001F) << "band " << band;
 }
 
-std::size_t ThreadsOfTheProcess()
+/// Whether the thread of the process with the system's id xThreadId has ended.
+bool HasEnded(pid_t xThreadId)
 {
-    const std::filesystem::directory_iterator tasks("/proc/self/task");
-    return static_cast<std::size_t>(std::distance(begin(tasks), end(tasks)));
+    return !std::filesystem::exists("/proc/self/task/" + std::to_string(xThreadId));
 }
 
 class HandlerCalls : public ::testing::Test {
@@ -298,7 +303,6 @@ TEST_F(HandlerCalls, TheRegisteredHandlerMayResetWithoutWaitingForItsOwnEventThr
 
 TEST_F(HandlerCalls, AResetFromTheAttachMessageLeavesTheNotifierThreadNothingFreedToTouch)
 {
-    const std::size_t threadsBefore = ThreadsOfTheProcess();
     ZENTA_RegisterDeviceMessageHandler(ResetsOnAttach);
     // An instrument that arrives before the notifier watches counts as attached already: plug it in
     // again until one arrival is heard.
@@ -310,9 +314,8 @@ TEST_F(HandlerCalls, AResetFromTheAttachMessageLeavesTheNotifierThreadNothingFre
         return false;
     }));
     EXPECT_EQ(smInner.results, std::vector<int> {ZENTA_NO_ERROR});
-    // The notifier's thread goes on from the handler into what the reset destroyed, if anything; it
-    // has ended once the process has no more threads than before the registration.
-    ASSERT_TRUE(WaitUntil([&] { return ThreadsOfTheProcess() <= threadsBefore; }));
+    // From the handler, the notifier's thread goes on into what the reset destroyed, if anything.
+    ASSERT_TRUE(WaitUntil([] { return HasEnded(smResettingThread); }));
     ExpectANewConnectionThatMeasuresRight(*instrument);
 }
 
