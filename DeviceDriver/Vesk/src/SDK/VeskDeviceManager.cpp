@@ -381,6 +381,8 @@ void VeskDeviceManager::StopMessageThread(bool xOnlyWithoutHandlers)
         const ThreadList finished = TakeFinishedThreadsLocked(false);
         ended.insert(ended.end(), finished.begin(), finished.end());
     }
+    if (ended.empty())
+        return;
     std::this_thread::yield();
     JoinThreads(ended);
 }
@@ -440,8 +442,11 @@ void VeskDeviceManager::JoinThreads(const ThreadList& xThreads) noexcept
                 thread->join();
         } catch (...) {
             // A thread that can be neither joined nor let go would end the process in its destructor.
-            if (thread->joinable())
-                thread->detach();
+            try {
+                if (thread->joinable())
+                    thread->detach();
+            } catch (...) {
+            }
         }
     }
 }
@@ -472,7 +477,7 @@ private:
 };
 
 void VeskDeviceManager::MessageThread(
-    std::shared_ptr<HandlersType> xHandlers, std::shared_ptr<MessageRunType> xRun) noexcept
+    const std::shared_ptr<HandlersType>& xHandlers, const std::shared_ptr<MessageRunType>& xRun) noexcept
 {
     try {
         MessageLoop(*xHandlers, *xRun);

@@ -143,7 +143,7 @@ private:
     /// Joins each thread; the calling thread's own is let go, since it ends by itself.
     static void JoinThreads(const ThreadList& xThreads) noexcept;
     static void MessageThread(
-        std::shared_ptr<HandlersType> xHandlers, std::shared_ptr<MessageRunType> xRun) noexcept;
+        const std::shared_ptr<HandlersType>& xHandlers, const std::shared_ptr<MessageRunType>& xRun) noexcept;
     static void MessageLoop(HandlersType& xHandlers, MessageRunType& xRun);
     /// The first added handler above xAfter (or the first at all), read under the data mutex.
     static bool NextAddedHandler(
