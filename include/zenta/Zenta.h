@@ -122,13 +122,14 @@ typedef void (*ZENTA_ErrorHandlerEx)(
  * the delivery of later messages while it runs, so it should return quickly.
  *
  * The registered handler runs on the thread that noticed the event (the instrument's event thread,
- * or the thread that watches for attached instruments). From inside it, do not set "Reset" to
- * "All" or "Zenta", and after ZENTA_MSG_DEVICE_DISCONNECTED make no call that needs the
- * instrument: each would wait for the very thread the handler runs on.
+ * or the thread that watches for attached instruments). The added handlers run on the library's
+ * message thread, in ascending order of their addresses.
  *
- * The added handlers run on the library's message thread, in ascending order of their addresses.
- * From inside one, do not add or remove device-message handlers and do not set "Reset" to "All":
- * each would wait for the handler to return.
+ * A handler may call the library, adding and removing device-message handlers and setting "Reset"
+ * included: one removed is not called any more, one added hears the next message at the latest.
+ * "Reset", or a call that needs the instrument after ZENTA_MSG_DEVICE_DISCONNECTED, lets the
+ * instrument go before the call returns (its LED goes off), and the next call that needs the
+ * instrument connects it anew.
  *
  * An exception thrown by a C++ handler is dropped.
  */

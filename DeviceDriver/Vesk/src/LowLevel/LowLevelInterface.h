@@ -5,8 +5,8 @@
 // Threads: the property operations and PrepareForMeasurement belong to one thread at a time, as the
 // property store does. Every instrument command runs under the protocol's mutex, so a status read on one
 // thread and a measurement on another are serialised on the wire. The device-event thread reads the event
-// pipe outside that mutex and touches no property. The object must not be destroyed on its own event
-// thread.
+// pipe outside that mutex and touches no property. The object may be destroyed from inside the event
+// callback, on the event thread itself: the thread then ends by itself once the callback returns.
 #pragma once
 
 #include "DeviceDriver/Vesk/src/LowLevel/FlashReader.h"
@@ -34,7 +34,8 @@ public:
     /// Opens the instrument behind the given protocol; tests hand in a protocol of their own here.
     LowLevelInterface(std::shared_ptr<VeskProtocol> xProtocol, uint16_t xDeviceNumber);
     /// Stops and joins the event thread, then releases the protocol, which closes the instrument. Never
-    /// throws, and does not hang on an instrument that stays silent.
+    /// throws, and does not hang on an instrument that stays silent. On the event thread itself it
+    /// waits for nothing and closes the instrument all the same.
     ~LowLevelInterface();
     LowLevelInterface(const LowLevelInterface&) = delete;
     LowLevelInterface& operator=(const LowLevelInterface&) = delete;

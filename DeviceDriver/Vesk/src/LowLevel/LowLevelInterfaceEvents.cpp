@@ -122,6 +122,17 @@ void LowLevelInterface::StopEventThread() noexcept
 {
     if (!mEventThread)
         return;
+    if (mEventThread->get_id() == std::this_thread::get_id()) {
+        // Destroyed from inside the callback (a handler that drops the device): this thread is awake
+        // and sees the stop once the callback returns, so there is nothing to wake and nobody to wait
+        // for. It holds its own state and no longer needs the protocol, which lets the instrument go
+        // now.
+        mEventState->stop = true;
+        mEventState->protocol.reset();
+        mEventThread->detach();
+        mEventThread.reset();
+        return;
+    }
     try {
         mEventState->stop = true;
         try {

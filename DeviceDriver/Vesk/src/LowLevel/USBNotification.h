@@ -3,8 +3,9 @@
 // code 2008, on the notifier's own thread. Instruments attached before the notifier started
 // watching are not reported.
 //
-// Threads: SetCallback may be called from any thread, also from inside the callback. Destroy the
-// object on any thread but the notifier's own (not from inside its callback).
+// Threads: SetCallback may be called from any thread, also from inside the callback. The object may
+// be destroyed on any thread, also from inside its callback: the notifier's thread then ends by
+// itself once the callback returns.
 #pragma once
 
 #include "Utilities/Logging/Loggable.h"

@@ -1,5 +1,7 @@
 #include "DeviceDriver/Vesk/src/SDK/VeskDeviceManager.h"
 
+#include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "DeviceDriver/Vesk/src/LowLevel/LowLevelInterface.h"
@@ -135,14 +137,23 @@ VeskDeviceManager::VeskDeviceManager()
 VeskDeviceManager::~VeskDeviceManager()
 {
     // Threads stop before the members they use go: the message thread, then the notifier's, then
-    // (with the device's low-level interface) the instrument's event thread.
-    mStopping = true;
+    // (with the device's low-level interface) the instrument's event thread. A handler that destroys
+    // the manager runs on one of them; that one cannot be joined from itself, so it is let go, and
+    // what it touches after the handler returns is its own.
+    {
+        std::lock_guard lock(mEventMutex);
+        if (mRun)
+            mRun->stopping = true;
+    }
     try {
-        {
-            WriteLock lock(mHandlerLock);
-            mAddedHandlers.clear();
-        }
+        ChangeAddedHandlers([](AddedHandlers& xHandlers) { xHandlers.clear(); });
         StopMessageThread();
+        ThreadList finished;
+        {
+            std::lock_guard threadLock(mThreadMutex);
+            finished = TakeFinishedThreadsLocked(true);
+        }
+        JoinThreads(finished);
     } catch (...) {
         // A destructor raises nothing; what could not be stopped goes with the members.
     }
@@ -198,19 +209,19 @@ void VeskDeviceManager::ReleaseDevice() noexcept
 {
     std::shared_ptr<VeskDevice> released;
     std::shared_ptr<ConnectionType> connection;
-    std::shared_ptr<MessageQueue> queue;
+    std::shared_ptr<MessageRunType> run;
     {
         std::lock_guard lock(mEventMutex);
         released = std::move(mActiveDevice);
         connection = std::move(mConnection);
-        queue = mMessageQueue;
+        run = mRun;
     }
     // An event of this device that waits for room behind a slow handler gives up: otherwise the event
     // thread could not be joined, and the device, left to that thread, would stay open.
     if (connection) {
         connection->released = true;
-        if (queue)
-            queue->WakeProducers();
+        if (run)
+            run->queue.WakeProducers();
     }
     // Destroyed here, outside the lock: its low-level interface joins the event thread, which may be
     // waiting for the lock meanwhile.
@@ -232,35 +243,45 @@ ZENTA_ResultType VeskDeviceManager::AddDeviceMessageHandler(
 {
     if (xCallback == nullptr)
         return ZENTA_INVALID_ARGUMENT;
-    {
-        WriteLock lock(mHandlerLock);
-        mAddedHandlers[xCallback] = xUserData;
-    }
+    ChangeAddedHandlers([&](AddedHandlers& xHandlers) { xHandlers[xCallback] = xUserData; });
     StartMessageThread();
     return ZENTA_NO_ERROR;
 }
 
 ZENTA_ResultType VeskDeviceManager::RemoveDeviceMessageHandler(ZENTA_DeviceMessageHandlerEx xCallback)
 {
-    {
-        WriteLock lock(mHandlerLock);
+    ChangeAddedHandlers([&](AddedHandlers& xHandlers) {
         if (xCallback == nullptr)
-            mAddedHandlers.clear();
+            xHandlers.clear();
         else
-            mAddedHandlers.erase(xCallback);
-    }
-    // The test and the stop are made under the thread lock, not while holding the handler lock: a
-    // registered handler that adds a handler on the event thread meanwhile would otherwise wait for
-    // this thread, which waits for the message thread, which waits behind that writer.
-    std::lock_guard threadLock(mThreadMutex);
-    bool none = false;
-    {
-        ReadLock lock(mHandlerLock);
-        none = mAddedHandlers.empty();
-    }
-    if (none)
-        StopMessageThreadLocked();
+            xHandlers.erase(xCallback);
+    });
+    StopMessageThread(true);
     return ZENTA_NO_ERROR;
+}
+
+bool VeskDeviceManager::IsDelivering(HandlersType& xHandlers)
+{
+    const std::lock_guard data(xHandlers.dataMutex);
+    const auto& delivering = xHandlers.delivering;
+    return std::find(delivering.begin(), delivering.end(), std::this_thread::get_id()) != delivering.end();
+}
+
+template <typename Change> void VeskDeviceManager::ChangeAddedHandlers(Change&& xChange)
+{
+    HandlersType& handlers = *mHandlers;
+    std::optional<WriteLock> exclusive;
+    if (!IsDelivering(handlers))
+        exclusive.emplace(handlers.lock);
+    const std::lock_guard data(handlers.dataMutex);
+    xChange(handlers.handlers);
+}
+
+bool VeskDeviceManager::HasAddedHandlers()
+{
+    // Every change holds the data mutex, so that alone gives a true answer, also inside a delivery pass.
+    const std::lock_guard data(mHandlers->dataMutex);
+    return !mHandlers->handlers.empty();
 }
 
 void VeskDeviceManager::OnDeviceEvent(const std::string& xText, uint32_t /*xValue*/, uint32_t xCode)
@@ -273,7 +294,7 @@ void VeskDeviceManager::DeliverEvent(
 {
     try {
         ZENTA_DeviceMessage message = ZENTA_MSG_DEVICE_ATTACHED;
-        std::shared_ptr<MessageQueue> queue;
+        std::shared_ptr<MessageRunType> run;
         {
             std::lock_guard lock(mEventMutex);
             if (xCode != kAttachedEvent && !mActiveDevice)
@@ -301,13 +322,13 @@ void VeskDeviceManager::DeliverEvent(
                 return;
             }
             // A copy: the queue outlives the stop of the message thread for as long as this push.
-            if (!mStopping)
-                queue = mMessageQueue;
+            if (mRun && !mRun->stopping)
+                run = mRun;
         }
         // Waits for room while 50 messages wait; a stop of the message thread closes the queue and so
         // ends the wait, and so does dropping the device whose event this is.
-        if (queue)
-            queue->PushBack({static_cast<int32_t>(message), xText},
+        if (run)
+            run->queue.PushBack({static_cast<int32_t>(message), xText},
                 [xConnection] { return xConnection != nullptr && xConnection->released; });
         if (const ZENTA_DeviceMessageHandler handler = mRegisteredHandler.Get()) {
             try {
@@ -328,68 +349,171 @@ std::string VeskDeviceManager::GetUsbConnections()
 
 void VeskDeviceManager::StartMessageThread()
 {
-    std::lock_guard threadLock(mThreadMutex);
-    if (mMessageThread)
-        return;
-    mStopping = false;
-    auto queue = std::make_shared<MessageQueue>(kMessageQueueCapacity);
+    ThreadList finished;
     {
-        std::lock_guard lock(mEventMutex);
-        mMessageQueue = queue;
+        std::lock_guard threadLock(mThreadMutex);
+        finished = TakeFinishedThreadsLocked(false);
+        if (!mMessageThread) {
+            auto run = std::make_shared<MessageRunType>(kMessageQueueCapacity);
+            {
+                std::lock_guard lock(mEventMutex);
+                mRun = run;
+            }
+            mMessageThread = std::make_shared<std::thread>(&VeskDeviceManager::MessageThread, mHandlers, run);
+            mNotifier->SetCallback(EventReceiver());
+        }
     }
-    mMessageThread = std::make_shared<std::thread>([this, queue] { MessageThread(queue); });
-    mNotifier->SetCallback(EventReceiver());
+    JoinThreads(finished);
 }
 
-void VeskDeviceManager::StopMessageThread()
+void VeskDeviceManager::StopMessageThread(bool xOnlyWithoutHandlers)
 {
-    std::lock_guard threadLock(mThreadMutex);
-    StopMessageThreadLocked();
+    // Joined once the thread lock is free: a handler of the thread that stops may itself start or stop
+    // the message thread before it returns.
+    ThreadList ended;
+    {
+        // The test and the stop are made under the thread lock, so that no start comes between them.
+        std::lock_guard threadLock(mThreadMutex);
+        if (!xOnlyWithoutHandlers || !HasAddedHandlers()) {
+            if (std::shared_ptr<std::thread> stopped = EndMessageRunLocked())
+                ended.push_back(std::move(stopped));
+        }
+        const ThreadList finished = TakeFinishedThreadsLocked(false);
+        ended.insert(ended.end(), finished.begin(), finished.end());
+    }
+    if (ended.empty())
+        return;
+    std::this_thread::yield();
+    JoinThreads(ended);
 }
 
-void VeskDeviceManager::StopMessageThreadLocked()
+std::shared_ptr<std::thread> VeskDeviceManager::EndMessageRunLocked()
 {
     if (!mMessageThread)
-        return;
-    mStopping = true;
-    std::shared_ptr<MessageQueue> queue;
+        return {};
+    std::shared_ptr<MessageRunType> run;
     {
         std::lock_guard lock(mEventMutex);
-        queue = std::move(mMessageQueue);
+        run = std::move(mRun);
     }
-    // A push that waits for room gives up before the notifier is stopped, which joins its thread: the
-    // notifier may be the one waiting, and the message thread, stopping, frees no room. Nothing pushed
-    // from here on would be delivered anyway. The last one to let the queue go destroys it.
-    queue->Close();
+    if (run) {
+        run->stopping = true;
+        // A push that waits for room gives up before the notifier is stopped, which joins its thread:
+        // the notifier may be the one waiting, and the message thread, stopping, frees no room. Nothing
+        // pushed from here on would be delivered anyway. The last one to let the queue go destroys it.
+        run->queue.Close();
+    }
     mNotifier->SetCallback({});
     // Messages still waiting are dropped, never delivered.
-    queue->ClearAndPush({kStopCode, kStopText});
-    std::this_thread::yield();
-    mMessageThread->join();
-    mMessageThread.reset();
+    if (run)
+        run->queue.ClearAndPush({kStopCode, kStopText});
+    std::shared_ptr<std::thread> thread = std::move(mMessageThread);
+    if (thread->get_id() == std::this_thread::get_id()) {
+        // Stopped from inside one of its own handlers: it ends once that handler has returned.
+        mFinishedThreads.push_back(std::move(thread));
+        return {};
+    }
+    return thread;
 }
 
-void VeskDeviceManager::MessageThread(const std::shared_ptr<MessageQueue>& xQueue) noexcept
+VeskDeviceManager::ThreadList VeskDeviceManager::TakeFinishedThreadsLocked(bool xAll)
+{
+    ThreadList taken;
+    ThreadList kept;
+    for (std::shared_ptr<std::thread>& thread : mFinishedThreads) {
+        if (xAll || thread->get_id() != std::this_thread::get_id())
+            taken.push_back(std::move(thread));
+        else
+            kept.push_back(std::move(thread));
+    }
+    mFinishedThreads.swap(kept);
+    return taken;
+}
+
+void VeskDeviceManager::JoinThreads(const ThreadList& xThreads) noexcept
+{
+    for (const std::shared_ptr<std::thread>& thread : xThreads) {
+        try {
+            if (!thread->joinable())
+                continue;
+            if (thread->get_id() == std::this_thread::get_id())
+                thread->detach();
+            else
+                thread->join();
+        } catch (...) {
+            // A thread that can be neither joined nor let go would end the process in its destructor.
+            try {
+                if (thread->joinable())
+                    thread->detach();
+            } catch (...) {
+            }
+        }
+    }
+}
+
+class VeskDeviceManager::DeliveryScope {
+public:
+    explicit DeliveryScope(HandlersType& xHandlers)
+        : mHandlers(xHandlers)
+        , mLock(xHandlers.lock)
+    {
+        const std::lock_guard data(mHandlers.dataMutex);
+        mHandlers.delivering.push_back(std::this_thread::get_id());
+    }
+    ~DeliveryScope()
+    {
+        const std::lock_guard data(mHandlers.dataMutex);
+        auto& delivering = mHandlers.delivering;
+        const auto found = std::find(delivering.begin(), delivering.end(), std::this_thread::get_id());
+        if (found != delivering.end())
+            delivering.erase(found);
+    }
+    DeliveryScope(const DeliveryScope&) = delete;
+    DeliveryScope& operator=(const DeliveryScope&) = delete;
+
+private:
+    HandlersType& mHandlers;
+    const ReadLock mLock;
+};
+
+void VeskDeviceManager::MessageThread(
+    const std::shared_ptr<HandlersType>& xHandlers, const std::shared_ptr<MessageRunType>& xRun) noexcept
 {
     try {
-        MessageLoop(*xQueue);
+        MessageLoop(*xHandlers, *xRun);
     } catch (...) {
         // The thread ends quietly.
     }
 }
 
-void VeskDeviceManager::MessageLoop(MessageQueue& xQueue)
+bool VeskDeviceManager::NextAddedHandler(
+    HandlersType& xHandlers, bool xFirst, ZENTA_DeviceMessageHandlerEx xAfter, AddedHandlerType& xNext)
 {
-    while (!mStopping) {
-        const MessageType message = xQueue.PopFront();
-        if ((message.code == kStopCode && message.text == kStopText) || mStopping)
+    const std::lock_guard data(xHandlers.dataMutex);
+    const auto next = xFirst ? xHandlers.handlers.begin() : xHandlers.handlers.upper_bound(xAfter);
+    if (next == xHandlers.handlers.end())
+        return false;
+    xNext = *next;
+    return true;
+}
+
+void VeskDeviceManager::MessageLoop(HandlersType& xHandlers, MessageRunType& xRun)
+{
+    // Touches only what the thread holds: a handler may destroy the manager.
+    while (!xRun.stopping) {
+        const MessageType message = xRun.queue.PopFront();
+        if ((message.code == kStopCode && message.text == kStopText) || xRun.stopping)
             return;
-        ReadLock lock(mHandlerLock);
-        for (const auto& [callback, userData] : mAddedHandlers) {
-            if (mStopping)
+        const DeliveryScope pass(xHandlers);
+        // The next handler is looked up afresh after each call: one that a handler removed is not called
+        // any more, one it added is called in this pass when its address comes later, and none twice.
+        AddedHandlerType handler {nullptr, nullptr};
+        for (bool first = true; NextAddedHandler(xHandlers, first, handler.first, handler); first = false) {
+            if (xRun.stopping)
                 return;
             try {
-                callback(static_cast<ZENTA_DeviceMessage>(message.code), message.text.c_str(), userData);
+                handler.first(
+                    static_cast<ZENTA_DeviceMessage>(message.code), message.text.c_str(), handler.second);
             } catch (...) {
                 // The host's failure is its own.
             }

@@ -8,10 +8,12 @@
 // Threads: the host's calling thread makes every call but OnDeviceEvent, one call at a time;
 // Instance takes no lock. OnDeviceEvent runs on the instrument's event thread and on the attach
 // notifier's thread. The destructor stops and joins every thread that calls back before the manager's
-// memory goes; the device and the queue that an event uses stay alive until it is done with them. A
-// handler must not wait for the thread it runs on: an added handler must not add or remove
-// device-message handlers or destroy the manager; the registered handler must not drop or replace
-// the device or destroy the manager.
+// memory goes; the device and the queue that an event uses stay alive until it is done with them.
+// The host's handlers may call back in from those threads, handler changes and resets included: a
+// change from inside a delivery pass (which holds the handler lock shared) takes only the handlers'
+// data mutex, and a stop or a destruction from a handler lets the handler's own thread go instead of
+// joining it. Such a thread touches afterwards only what it holds itself: the message thread its run
+// and the handlers, the event and notifier threads their own state.
 #pragma once
 
 #include <atomic>
@@ -21,6 +23,8 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "DeviceDriver/Vesk/src/LowLevel/USBNotification.h"
 #include "DeviceDriver/Vesk/src/SDK/VeskDevice.h"
@@ -92,18 +96,63 @@ private:
         }
     };
     using AddedHandlers = std::map<ZENTA_DeviceMessageHandlerEx, void*, ByAddress>;
+    using AddedHandlerType = std::pair<ZENTA_DeviceMessageHandlerEx, void*>;
+    // The added handlers and their locks. The message thread holds them too, so that a handler that
+    // destroys the manager leaves the thread what it needs to end its delivery pass.
+    struct HandlersType {
+        AddedHandlers handlers;
+        // Exclusive for a change from outside a delivery pass; shared for each pass.
+        ::Ostrel::Utilities::Tools::ReadWriteMutex lock;
+        // Between single reads and changes of the map, never held around a call into the host.
+        std::mutex dataMutex;
+        // The message threads inside a delivery pass, under dataMutex. Inside one, a thread holds the
+        // lock shared, so it must neither ask for it again nor wait for it exclusively. Kept here rather
+        // than in thread-local storage, which a library that hosts load and unload as a plug-in would
+        // leave behind in their threads.
+        std::vector<std::thread::id> delivering;
+    };
+    class DeliveryScope;
+    // One run of the message thread: its queue of 50 and its stop. Shared with the thread, which may
+    // outlive the manager when one of its handlers destroys it.
+    struct MessageRunType {
+        explicit MessageRunType(uint32_t xCapacity)
+            : queue(xCapacity)
+        {
+        }
+        MessageQueue queue;
+        std::atomic<bool> stopping {false};
+    };
     // The event path of one connection. Marked released when its device is dropped, so that an event of
     // its thread that waits for room in the queue gives up and the thread can be joined.
     struct ConnectionType {
         std::atomic<bool> released {false};
     };
+    using ThreadList = std::vector<std::shared_ptr<std::thread>>;
 
     void StartMessageThread();
-    void StopMessageThread();
-    /// The stop, for a caller that holds the thread lock.
-    void StopMessageThreadLocked();
-    void MessageThread(const std::shared_ptr<MessageQueue>& xQueue) noexcept;
-    void MessageLoop(MessageQueue& xQueue);
+    /// Stops the message thread, when xOnlyWithoutHandlers only if no added handler is left, and joins
+    /// it unless it is the calling thread.
+    void StopMessageThread(bool xOnlyWithoutHandlers = false);
+    /// Ends the message thread's run, for a caller that holds the thread lock, and gives back the thread
+    /// to join once the lock is free. A thread that stops itself (from one of its handlers) is not given
+    /// back: it ends after its pass and waits among the finished threads.
+    std::shared_ptr<std::thread> EndMessageRunLocked();
+    /// Takes the finished threads, under the thread lock; those of the calling thread stay unless
+    /// xAll.
+    ThreadList TakeFinishedThreadsLocked(bool xAll);
+    /// Joins each thread; the calling thread's own is let go, since it ends by itself.
+    static void JoinThreads(const ThreadList& xThreads) noexcept;
+    static void MessageThread(
+        const std::shared_ptr<HandlersType>& xHandlers, const std::shared_ptr<MessageRunType>& xRun) noexcept;
+    static void MessageLoop(HandlersType& xHandlers, MessageRunType& xRun);
+    /// The first added handler above xAfter (or the first at all), read under the data mutex.
+    static bool NextAddedHandler(
+        HandlersType& xHandlers, bool xFirst, ZENTA_DeviceMessageHandlerEx xAfter, AddedHandlerType& xNext);
+    static bool IsDelivering(HandlersType& xHandlers);
+    /// Runs xChange on the added handlers: exclusively, or, from inside a delivery pass of this thread,
+    /// under the data mutex alone.
+    template <typename Change> void ChangeAddedHandlers(Change&& xChange);
+    bool HasAddedHandlers();
     /// Takes the device away from the event path, releases a push of its event thread that waits for
     /// room, then destroys the device here (unless a caller holds it).
     void ReleaseDevice() noexcept;
@@ -112,19 +161,21 @@ private:
     LowLevel::USBNotification::CallbackType EventReceiver(std::shared_ptr<ConnectionType> xConnection = {});
 
     LowLevel::USBNotification_ptr mNotifier;
-    AddedHandlers mAddedHandlers;
-    ::Ostrel::Utilities::Tools::ReadWriteMutex mHandlerLock;
+    const std::shared_ptr<HandlersType> mHandlers = std::make_shared<HandlersType>();
     std::shared_ptr<std::thread> mMessageThread;
     std::mutex mThreadMutex;
-    std::atomic<bool> mStopping {false};
-    std::shared_ptr<MessageQueue> mMessageQueue;
+    // The running message thread's run, under the thread lock and the event lock.
+    std::shared_ptr<MessageRunType> mRun;
+    // Message threads stopped from inside their own handlers, joined by whoever next starts or stops
+    // one, or by the destructor.
+    ThreadList mFinishedThreads;
     ::Ostrel::Utilities::Tools::GuardedValue<ZENTA_DeviceMessageHandler> mRegisteredHandler {nullptr};
     std::shared_ptr<Utilities::Configuration::Properties> mProperties;
     std::shared_ptr<VeskDevice> mActiveDevice;
     std::shared_ptr<ConnectionType> mConnection;
     std::atomic<bool> mDisconnected {false};
-    // Between the event path's use of the active device and of the queue and their release; held
-    // only for a pointer's copy or a flag, never around a call into other code.
+    // Between the event path's use of the active device and of the run and their release; held only
+    // for a pointer's copy or a flag, never around a call into other code.
     mutable std::mutex mEventMutex;
 };
 

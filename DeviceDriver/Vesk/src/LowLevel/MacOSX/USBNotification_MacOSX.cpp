@@ -29,16 +29,16 @@ void Join(const std::shared_ptr<std::thread>& xThread)
 
 class USBNotification_MacOSX::DeliveringScope {
 public:
-    explicit DeliveringScope(USBNotification_MacOSX& xNotifier)
-        : mNotifier(xNotifier)
+    explicit DeliveringScope(SharedType& xShared)
+        : mShared(xShared)
     {
-        const std::lock_guard lock(mNotifier.mDeliveringMutex);
-        mNotifier.mDelivering.push_back(std::this_thread::get_id());
+        const std::lock_guard lock(mShared.deliveringMutex);
+        mShared.delivering.push_back(std::this_thread::get_id());
     }
     ~DeliveringScope()
     {
-        const std::lock_guard lock(mNotifier.mDeliveringMutex);
-        auto& delivering = mNotifier.mDelivering;
+        const std::lock_guard lock(mShared.deliveringMutex);
+        auto& delivering = mShared.delivering;
         const auto found = std::find(delivering.begin(), delivering.end(), std::this_thread::get_id());
         if (found != delivering.end())
             delivering.erase(found);
@@ -47,33 +47,37 @@ public:
     DeliveringScope& operator=(const DeliveringScope&) = delete;
 
 private:
-    USBNotification_MacOSX& mNotifier;
+    SharedType& mShared;
 };
 
-bool USBNotification_MacOSX::IsDelivering()
+bool USBNotification_MacOSX::IsDelivering(SharedType& xShared)
 {
-    const std::lock_guard lock(mDeliveringMutex);
-    return std::find(mDelivering.begin(), mDelivering.end(), std::this_thread::get_id()) != mDelivering.end();
+    const std::lock_guard lock(xShared.deliveringMutex);
+    const auto& delivering = xShared.delivering;
+    return std::find(delivering.begin(), delivering.end(), std::this_thread::get_id()) != delivering.end();
 }
 
 USBNotification_MacOSX::USBNotification_MacOSX(int32_t xVendorId, int32_t xProductId)
     : mVendorId(xVendorId)
     , mProductId(xProductId)
+    , mShared(std::make_shared<SharedType>())
 {
 }
 
 USBNotification_MacOSX::~USBNotification_MacOSX()
 {
-    mAlive = false;
+    mShared->alive = false;
     try {
         Stop();
     } catch (...) {
     }
     std::vector<std::shared_ptr<std::thread>> finished;
     {
-        const std::lock_guard lock(mThreadMutex);
+        const std::lock_guard lock(mShared->threadMutex);
         finished.swap(mFinished);
     }
+    // Destroyed from inside the callback, the notifier's own thread is let go here: it comes back only
+    // to the shared state, which it holds.
     for (const auto& thread : finished)
         Join(thread);
 }
@@ -84,36 +88,41 @@ void USBNotification_MacOSX::SetCallback(const CallbackType& xCallback)
         Stop();
         return;
     }
-    if (IsDelivering()) {
+    SharedType& shared = *mShared;
+    if (IsDelivering(shared)) {
         // This thread holds the read lock while the callback runs; waiting for the write lock here
         // would never end.
-        const std::lock_guard lock(mPendingMutex);
-        mPendingCallback = xCallback;
+        const std::lock_guard lock(shared.pendingMutex);
+        shared.pendingCallback = xCallback;
     } else {
-        ::Ostrel::Utilities::Tools::WriteLock write(mMutex);
+        ::Ostrel::Utilities::Tools::WriteLock write(shared.callbackLock);
         {
-            const std::lock_guard lock(mPendingMutex);
-            mPendingCallback.reset();
+            const std::lock_guard lock(shared.pendingMutex);
+            shared.pendingCallback.reset();
         }
-        mCallback = xCallback;
+        shared.callback = xCallback;
     }
-    const std::lock_guard lock(mThreadMutex);
+    const std::lock_guard lock(shared.threadMutex);
     if (mThread)
         return;
     auto run = std::make_shared<RunType>();
     mRun = run;
-    mThread = std::make_shared<std::thread>([this, run] { RunNotificatorThread(run); });
+    mThread = std::make_shared<std::thread>(
+        [this, sharedState = mShared, run] { RunNotificatorThread(sharedState, run); });
 }
 
-void USBNotification_MacOSX::RunNotificatorThread(const std::shared_ptr<RunType>& xRun)
+void USBNotification_MacOSX::RunNotificatorThread(
+    const std::shared_ptr<SharedType>& xShared, const std::shared_ptr<RunType>& xRun)
 {
+    SharedType& shared = *xShared;
     Log(kNotifierLevel, "USBNotification_MacOSX::RunNotificatorThread - setup");
+    // Outside the try, so that it is unpublished below before it goes, whatever ends the thread.
+    std::unique_ptr<Platform::Usb::ArrivalWatch> watch;
     try {
-        std::unique_ptr<Platform::Usb::ArrivalWatch> watch;
         {
             // Armed under the lock that Stop takes: a Stop that comes before this point ends the
             // thread here, one that comes after finds the watch and cancels it.
-            const std::lock_guard lock(mThreadMutex);
+            const std::lock_guard lock(shared.threadMutex);
             if (!xRun->stop) {
                 const Platform::Usb::ResultType result = Platform::Usb::GetHost()->WatchArrivals(
                     static_cast<uint16_t>(mVendorId), static_cast<uint16_t>(mProductId), watch);
@@ -125,53 +134,55 @@ void USBNotification_MacOSX::RunNotificatorThread(const std::shared_ptr<RunType>
                 xRun->watch = watch.get();
             }
         }
+        // From the first callback on, the object may be gone: only the shared state is used, and the
+        // object only to log while it is alive.
         if (watch) {
             while (watch->WaitForArrival())
-                DeviceAttached();
-            ForgetWatch(*xRun);
+                DeviceAttached(shared);
+            ForgetWatch(shared, *xRun);
         }
-        if (mAlive)
+        if (shared.alive)
             Log(kNotifierLevel, "USBNotification_MacOSX::RunNotificatorThread - exit");
     } catch (const std::exception& exception) {
-        ForgetWatch(*xRun);
+        ForgetWatch(shared, *xRun);
         try {
-            if (mAlive)
+            if (shared.alive)
                 Log(kNotifierLevel, std::string("Exception in RunNotificatorThread: ") + exception.what());
         } catch (...) {
         }
     } catch (...) {
         // Nothing may leave the thread; a callback may throw anything.
-        ForgetWatch(*xRun);
+        ForgetWatch(shared, *xRun);
     }
 }
 
-void USBNotification_MacOSX::ForgetWatch(RunType& xRun)
+void USBNotification_MacOSX::ForgetWatch(SharedType& xShared, RunType& xRun)
 {
-    const std::lock_guard lock(mThreadMutex);
+    const std::lock_guard lock(xShared.threadMutex);
     xRun.watch = nullptr;
 }
 
-void USBNotification_MacOSX::DeviceAttached()
+void USBNotification_MacOSX::DeviceAttached(SharedType& xShared)
 {
-    if (mAlive)
+    if (xShared.alive)
         Log(kNotifierLevel, "USBNotification_MacOSX::Device attached");
     {
-        ::Ostrel::Utilities::Tools::ReadLock read(mMutex);
-        if (mCallback) {
-            const DeliveringScope delivering(*this);
-            mCallback("", 0, kDeviceAttached);
+        ::Ostrel::Utilities::Tools::ReadLock read(xShared.callbackLock);
+        if (xShared.callback) {
+            const DeliveringScope delivering(xShared);
+            xShared.callback("", 0, kDeviceAttached);
         }
     }
-    ApplyPendingCallback();
+    ApplyPendingCallback(xShared);
 }
 
-void USBNotification_MacOSX::ApplyPendingCallback()
+void USBNotification_MacOSX::ApplyPendingCallback(SharedType& xShared)
 {
-    ::Ostrel::Utilities::Tools::WriteLock write(mMutex);
-    const std::lock_guard lock(mPendingMutex);
-    if (mPendingCallback) {
-        mCallback = std::move(*mPendingCallback);
-        mPendingCallback.reset();
+    ::Ostrel::Utilities::Tools::WriteLock write(xShared.callbackLock);
+    const std::lock_guard lock(xShared.pendingMutex);
+    if (xShared.pendingCallback) {
+        xShared.callback = std::move(*xShared.pendingCallback);
+        xShared.pendingCallback.reset();
     }
 }
 
@@ -180,7 +191,7 @@ void USBNotification_MacOSX::Stop()
     std::shared_ptr<std::thread> thread;
     std::vector<std::shared_ptr<std::thread>> finished;
     {
-        const std::lock_guard lock(mThreadMutex);
+        const std::lock_guard lock(mShared->threadMutex);
         if (mRun) {
             mRun->stop = true;
             if (mRun->watch != nullptr)

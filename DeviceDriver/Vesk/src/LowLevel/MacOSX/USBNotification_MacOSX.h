@@ -27,40 +27,50 @@ public:
     void SetCallback(const CallbackType& xCallback) override;
 
 private:
-    /// What one run of the thread shares with Stop, guarded by mThreadMutex.
+    /// What one run of the thread shares with Stop, guarded by the shared state's threadMutex.
     struct RunType {
         bool stop = false;
         Platform::Usb::ArrivalWatch* watch = nullptr;
     };
+    /// Everything the thread touches once it has started. The thread holds it too, so that a
+    /// callback that destroys the notifier leaves its thread nothing freed to come back to.
+    struct SharedType {
+        std::atomic<bool> alive {true};
+        CallbackType callback;
+        ::Ostrel::Utilities::Tools::ReadWriteMutex callbackLock;
 
-    void RunNotificatorThread(const std::shared_ptr<RunType>& xRun);
-    void DeviceAttached();
+        // A callback stored from inside the callback waits here until the callback has returned
+        // and the read lock is free again.
+        std::mutex pendingMutex;
+        std::optional<CallbackType> pendingCallback;
+
+        // The threads running the callback now, under deliveringMutex. Kept here rather than in
+        // thread-local storage, which a library that hosts load and unload as a plug-in would
+        // leave behind in their threads.
+        std::mutex deliveringMutex;
+        std::vector<std::thread::id> delivering;
+
+        // Guards the runs and the notifier's thread handles.
+        std::mutex threadMutex;
+    };
+
+    /// The thread body. It uses the object only to log, and only while the object is alive.
+    void RunNotificatorThread(
+        const std::shared_ptr<SharedType>& xShared, const std::shared_ptr<RunType>& xRun);
+    void DeviceAttached(SharedType& xShared);
     void Stop();
-    void ApplyPendingCallback();
+    static void ApplyPendingCallback(SharedType& xShared);
     /// Unpublishes the watch of a run that ends, before the watch goes away.
-    void ForgetWatch(RunType& xRun);
+    static void ForgetWatch(SharedType& xShared, RunType& xRun);
     /// Whether the calling thread is running the callback.
-    bool IsDelivering();
+    static bool IsDelivering(SharedType& xShared);
     class DeliveringScope;
 
     const int32_t mVendorId;
     const int32_t mProductId;
-    std::atomic<bool> mAlive {true};
-    CallbackType mCallback;
-    ::Ostrel::Utilities::Tools::ReadWriteMutex mMutex;
+    const std::shared_ptr<SharedType> mShared;
 
-    // A callback stored from inside the callback waits here until the callback has returned and
-    // the read lock is free again.
-    std::mutex mPendingMutex;
-    std::optional<CallbackType> mPendingCallback;
-
-    // The threads running the callback now, under mDeliveringMutex. Kept here rather than in
-    // thread-local storage, which a library that hosts load and unload as a plug-in would leave
-    // behind in their threads.
-    std::mutex mDeliveringMutex;
-    std::vector<std::thread::id> mDelivering;
-
-    std::mutex mThreadMutex;
+    // Under mShared->threadMutex.
     std::shared_ptr<std::thread> mThread;
     std::shared_ptr<RunType> mRun;
     /// Threads stopped from inside their own callback, joined later.
