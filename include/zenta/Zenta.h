@@ -191,14 +191,17 @@ ZENTA_API ZENTA_ResultType ZENTA_RemoveDeviceMessageHandler(ZENTA_DeviceMessageH
  * observer, white base, density standard, density filter mode and colour space are stored whatever
  * their text ("d65", "10", "sRGB", "D65 " all return 0): a bad one fails every later
  * ZENTA_GetTriStimulus, ZENTA_GetDensity and ZENTA_GetDensities with ZENTA_UNKNOWN_ERROR until it is
- * set right. A bad LED pattern fails the next calibration or measurement with ZENTA_INVALID_ARGUMENT.
+ * set right, except an illuminant or colour space that reads but has no table or conversion ("F13",
+ * "CMYK"), which fails ZENTA_GetTriStimulus alone. A bad LED pattern fails the next calibration or
+ * measurement with ZENTA_INVALID_ARGUMENT, and a bad "IndicatorLEDOpen" the next connection.
  *
  * "Reset" = "All" ends the instrument's connection and the library's threads (the LED goes off),
  * drops the device-message handlers, the registered one and the added ones (so the attach messages
  * end too), and puts the global options back to their defaults at the next call; the error handlers
- * and the last error stay. "Reset" = "Zenta" drops only the connected instrument, which is connected
- * anew, uncalibrated, at the next call that needs it. Any other value fails with
- * ZENTA_INVALID_ARGUMENT; without an instrument every value but "All" fails with ZENTA_NOT_CONNECTED.
+ * stay, and the last error is that of the reset itself, as after any call. "Reset" = "Zenta" drops
+ * only the connected instrument, which is connected anew, uncalibrated, at the next call that needs
+ * it. Any other value fails with ZENTA_INVALID_ARGUMENT; without an instrument every value but "All"
+ * fails with ZENTA_NOT_CONNECTED.
  * "Say" blinks the text in Morse code on the LED (capital letters, digits and . , ? : - @; any other
  * character is a pause) and returns when done, 1 to 6 seconds per character.
  */
