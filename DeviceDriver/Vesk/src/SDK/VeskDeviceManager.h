@@ -123,9 +123,15 @@ private:
         std::atomic<bool> stopping {false};
     };
     // The event path of one connection. Marked released when its device is dropped, so that an event of
-    // its thread that waits for room in the queue gives up and the thread can be joined.
+    // its thread that waits for room in the queue gives up and the thread can be joined, and so that a
+    // thread whose device a caller still holds reports nothing more to this manager.
     struct ConnectionType {
         std::atomic<bool> released {false};
+        // Held by the event thread for each delivery, the released test included: a manager that goes
+        // while a caller still holds the device waits here once, so that no delivery is still inside it.
+        std::mutex deliveryMutex;
+        // The thread of the deliveries, which must not wait for its own.
+        std::atomic<std::thread::id> eventThread;
     };
     using ThreadList = std::vector<std::shared_ptr<std::thread>>;
 
@@ -157,7 +163,7 @@ private:
     /// room, then destroys the device here (unless a caller holds it).
     void ReleaseDevice() noexcept;
     /// OnDeviceEvent, for the event thread of xConnection (none for the attach notifier).
-    void DeliverEvent(const std::string& xText, uint32_t xCode, const ConnectionType* xConnection);
+    void DeliverEvent(const std::string& xText, uint32_t xCode, ConnectionType* xConnection);
     LowLevel::USBNotification::CallbackType EventReceiver(std::shared_ptr<ConnectionType> xConnection = {});
 
     LowLevel::USBNotification_ptr mNotifier;
