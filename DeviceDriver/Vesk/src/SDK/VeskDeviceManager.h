@@ -8,7 +8,9 @@
 // Threads: the host's calling thread makes every call but OnDeviceEvent, one call at a time;
 // Instance takes no lock. OnDeviceEvent runs on the instrument's event thread and on the attach
 // notifier's thread. The destructor stops and joins every thread that calls back before the manager's
-// memory goes; the device and the queue that an event uses stay alive until it is done with them.
+// memory goes, but the one it runs on; the event thread of a device that a caller still holds goes on
+// and reports nothing more. The device and the queue that an event uses stay alive until it is done
+// with them.
 // The host's handlers may call back in from those threads, handler changes and resets included: a
 // change from inside a delivery pass (which holds the handler lock shared) takes only the handlers'
 // data mutex, and a stop or a destruction from a handler lets the handler's own thread go instead of
