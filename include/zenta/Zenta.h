@@ -129,7 +129,8 @@ typedef void (*ZENTA_ErrorHandlerEx)(
  * included: one removed is not called any more, one added hears the next message at the latest.
  * "Reset", or a call that needs the instrument after ZENTA_MSG_DEVICE_DISCONNECTED, lets the
  * instrument go before the call returns (its LED goes off), and the next call that needs the
- * instrument connects it anew.
+ * instrument connects it anew. A call of another thread that is using the instrument at that
+ * moment, a calibration or measurement say, keeps it until that call returns.
  *
  * An exception thrown by a C++ handler is dropped.
  */

@@ -158,7 +158,18 @@ VeskDeviceManager::~VeskDeviceManager()
         // A destructor raises nothing; what could not be stopped goes with the members.
     }
     mNotifier.reset();
+    std::weak_ptr<VeskDevice> device;
+    std::shared_ptr<ConnectionType> connection;
+    {
+        std::lock_guard lock(mEventMutex);
+        device = mActiveDevice;
+        connection = mConnection;
+    }
     ReleaseDevice();
+    // A device that a caller still holds (the host's thread inside a measurement while a handler resets)
+    // keeps its event thread, which then reports nothing more; a delivery it began earlier ends first.
+    if (!device.expired() && connection && connection->eventThread.load() != std::this_thread::get_id())
+        const std::lock_guard delivered(connection->deliveryMutex);
 }
 
 ZENTA_ResultType VeskDeviceManager::Connect(bool xPassFailuresOn)
@@ -289,10 +300,17 @@ void VeskDeviceManager::OnDeviceEvent(const std::string& xText, uint32_t /*xValu
     DeliverEvent(xText, xCode, nullptr);
 }
 
-void VeskDeviceManager::DeliverEvent(
-    const std::string& xText, uint32_t xCode, const ConnectionType* xConnection)
+void VeskDeviceManager::DeliverEvent(const std::string& xText, uint32_t xCode, ConnectionType* xConnection)
 {
     try {
+        std::unique_lock<std::mutex> delivery;
+        if (xConnection != nullptr) {
+            delivery = std::unique_lock(xConnection->deliveryMutex);
+            xConnection->eventThread = std::this_thread::get_id();
+            // The device was dropped; the manager may be gone.
+            if (xConnection->released)
+                return;
+        }
         ZENTA_DeviceMessage message = ZENTA_MSG_DEVICE_ATTACHED;
         std::shared_ptr<MessageRunType> run;
         {

@@ -8,7 +8,9 @@
 // Threads: the host's calling thread makes every call but OnDeviceEvent, one call at a time;
 // Instance takes no lock. OnDeviceEvent runs on the instrument's event thread and on the attach
 // notifier's thread. The destructor stops and joins every thread that calls back before the manager's
-// memory goes; the device and the queue that an event uses stay alive until it is done with them.
+// memory goes, but the one it runs on; the event thread of a device that a caller still holds goes on
+// and reports nothing more. The device and the queue that an event uses stay alive until it is done
+// with them.
 // The host's handlers may call back in from those threads, handler changes and resets included: a
 // change from inside a delivery pass (which holds the handler lock shared) takes only the handlers'
 // data mutex, and a stop or a destruction from a handler lets the handler's own thread go instead of
@@ -123,9 +125,15 @@ private:
         std::atomic<bool> stopping {false};
     };
     // The event path of one connection. Marked released when its device is dropped, so that an event of
-    // its thread that waits for room in the queue gives up and the thread can be joined.
+    // its thread that waits for room in the queue gives up and the thread can be joined, and so that a
+    // thread whose device a caller still holds reports nothing more to this manager.
     struct ConnectionType {
         std::atomic<bool> released {false};
+        // Held by the event thread for each delivery, the released test included: a manager that goes
+        // while a caller still holds the device waits here once, so that no delivery is still inside it.
+        std::mutex deliveryMutex;
+        // The thread of the deliveries, which must not wait for its own.
+        std::atomic<std::thread::id> eventThread;
     };
     using ThreadList = std::vector<std::shared_ptr<std::thread>>;
 
@@ -157,7 +165,7 @@ private:
     /// room, then destroys the device here (unless a caller holds it).
     void ReleaseDevice() noexcept;
     /// OnDeviceEvent, for the event thread of xConnection (none for the attach notifier).
-    void DeliverEvent(const std::string& xText, uint32_t xCode, const ConnectionType* xConnection);
+    void DeliverEvent(const std::string& xText, uint32_t xCode, ConnectionType* xConnection);
     LowLevel::USBNotification::CallbackType EventReceiver(std::shared_ptr<ConnectionType> xConnection = {});
 
     LowLevel::USBNotification_ptr mNotifier;

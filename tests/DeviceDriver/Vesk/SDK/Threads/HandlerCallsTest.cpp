@@ -2,6 +2,7 @@
 // that adds and removes handlers or resets everything, and a registered handler that resets from
 // the instrument's event thread or from the attach notifier's thread. Every such call returns, and
 // the connection made after a reset measures right.
+#include "DeviceDriver/Vesk/src/SDK/VeskDeviceManager.h"
 #include "Simulator/Bus.h"
 #include "tests/DeviceDriver/Vesk/SDK/Device/DeviceTesting.h"
 #include "tests/DeviceDriver/Vesk/SDK/Threads/ThreadTesting.h"
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -30,6 +32,7 @@ namespace {
 using Simulator::BandArray;
 using Simulator::Bus;
 using Simulator::HeadPosition;
+using Simulator::TransferFilterType;
 using Testing::LedShown;
 using Testing::MessageLog;
 using Tests::WaitUntil;
@@ -298,6 +301,48 @@ TEST_F(HandlerCalls, TheRegisteredHandlerMayResetWithoutWaitingForItsOwnEventThr
         ExpectANewConnectionThatMeasuresRight(*instrument);
         instrument->ReleaseButton();
         ASSERT_TRUE(WaitUntil([] { return HasHeard(kRegistered, ZENTA_MSG_BUTTON_RELEASED); }));
+    }
+}
+
+/// Waits until the instrument's event thread has dealt with the event just sent: it then starts its
+/// next wait on the event pipe.
+void AwaitTheNextEventWait(const Simulator::Instrument& xInstrument, uint32_t xWaitsBefore)
+{
+    ASSERT_TRUE(
+        WaitUntil([&] { return xInstrument.CountTransfers(TransferFilterType::Pipe(3)) > xWaitsBefore; }));
+}
+
+TEST_F(HandlerCalls, AResetFromAHandlerWhileTheHostUsesTheDeviceLeavesItsEventThreadNoManagerToCall)
+{
+    for (const bool added : {false, true}) {
+        SCOPED_TRACE(added ? "added handler" : "registered handler");
+        MessageLog::Clear();
+        smReturned = false;
+        smCalls = 0;
+        smResetValue = "All";
+        Connect();
+        if (added)
+            ASSERT_EQ(ZENTA_AddDeviceMessageHandler(AddedResets, nullptr), ZENTA_NO_ERROR);
+        else
+            ZENTA_RegisterDeviceMessageHandler(Resets);
+        // What a device call of the host's thread holds while it runs, a calibration or measurement
+        // say: the reset cannot release the device meanwhile, and its event thread goes on.
+        std::shared_ptr<VeskDevice> inUse = VeskDeviceManager::Instance()->ActiveDevice();
+        const TransferFilterType waits = TransferFilterType::Pipe(3);
+        uint32_t waitsBefore = instrument->CountTransfers(waits);
+        instrument->PressButton();
+        AwaitTheHandlersCalls("\"Reset\" = \"All\" while the host uses the device");
+        EXPECT_EQ(smInner.results, std::vector<int> {ZENTA_NO_ERROR});
+        AwaitTheNextEventWait(*instrument, waitsBefore);
+        // The manager that the event thread reported to is gone, and the registered handler with it.
+        MessageLog::Clear();
+        waitsBefore = instrument->CountTransfers(waits);
+        instrument->ReleaseButton();
+        AwaitTheNextEventWait(*instrument, waitsBefore);
+        EXPECT_TRUE(MessageLog::Messages(kRegistered).empty());
+        inUse.reset();
+        ExpectANewConnectionThatMeasuresRight(*instrument);
+        ZENTA_RemoveDeviceMessageHandler(nullptr);
     }
 }
 
