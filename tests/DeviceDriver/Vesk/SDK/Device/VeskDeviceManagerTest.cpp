@@ -63,16 +63,15 @@ std::string GlobalText(const std::string& xKey)
     return Properties::GetGlobalProperties()->GetValue<std::string>(xKey);
 }
 
-/// The connected device, once its event thread listens: its first wait drops the events sent before.
-/// The probe's messages are forgotten; no handler stays registered.
+/// The connected device, once a simulated event has come through it. The event pipe is cleared before
+/// the event thread starts, so one event is enough: a second one, sent because the first seemed slow,
+/// would reach the test's handlers later. The probe's message is forgotten; no handler stays registered.
 std::shared_ptr<VeskDevice> ListeningDevice(VeskDeviceManager& xManager)
 {
     auto device = xManager.ActiveDevice();
     xManager.RegisterDeviceMessageHandler(Registered);
-    EXPECT_TRUE(WaitUntil([&] {
-        device->SetOption("SimulateEvent", "SensorRotated");
-        return WaitUntil([] { return !Heard::By(kRegistered).empty(); }, std::chrono::milliseconds(200));
-    }));
+    device->SetOption("SimulateEvent", "SensorRotated");
+    EXPECT_TRUE(Heard::WaitFor(kRegistered, 1));
     xManager.RegisterDeviceMessageHandler(nullptr);
     Heard::Clear();
     return device;
