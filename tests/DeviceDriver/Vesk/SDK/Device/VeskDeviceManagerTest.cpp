@@ -301,12 +301,16 @@ TEST_F(VeskDeviceManagerTest, StoppingTheMessageThreadDropsWhatWaitsAndReleasesA
     ASSERT_EQ(Heard::By(kAddedA).size(), 1U);
 
     // Each call that passes the gate before the removal gets in delivers one message more; once it is
-    // in, the rest are dropped.
+    // in, the rest are dropped. The passes begin once the host's thread runs: on a loaded machine a new
+    // thread may start only after every message has gone through the gate.
+    std::atomic<bool> removing {false};
     std::atomic<bool> removed {false};
     std::thread host([&] {
+        removing = true;
         manager->RemoveDeviceMessageHandler(nullptr);
         removed = true;
     });
+    EXPECT_TRUE(WaitUntil([&] { return removing.load(); }));
     while (!removed) {
         const std::size_t delivered = Heard::By(kAddedA).size();
         Gate::Pass();
