@@ -291,13 +291,15 @@ TEST_F(VeskDeviceManagerTest, StoppingTheMessageThreadDropsWhatWaitsAndReleasesA
     manager->RegisterDeviceMessageHandler(Registered);
     manager->AddDeviceMessageHandler(GatedHandler, nullptr);
     // One message held in the gate, 50 waiting in the queue, and the event thread waiting for room
-    // with the next: the registered handler hears each message once it is queued.
+    // with the next: the registered handler hears each message once it is queued, the gated one once
+    // the message thread has taken it, which may come later.
     constexpr std::size_t kQueued = 1 + 50;
     for (std::size_t i = 0; i < kQueued + 1; i += 2) {
         instrument->PressButton();
         instrument->ReleaseButton();
     }
     ASSERT_TRUE(Heard::WaitFor(kRegistered, kQueued));
+    ASSERT_TRUE(Heard::WaitFor(kAddedA, 1));
     ASSERT_EQ(Heard::By(kAddedA).size(), 1U);
 
     // Each call that passes the gate before the removal gets in delivers one message more; once it is

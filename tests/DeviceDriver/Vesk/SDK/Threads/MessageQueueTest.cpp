@@ -91,8 +91,10 @@ TEST_F(MessageQueue, ASlowHandlerHoldsUpTheEventThreadAndLosesNoMessage)
         sent.push_back(hand.Step());
 
     // One message is held in the handler and 50 wait in the queue; the event thread waits with the
-    // next, and so does the registered handler, which it calls after the push.
+    // next, and so does the registered handler, which it calls after the push. The message thread may
+    // have taken the first message and not yet called the handler: that is waited for too.
     ASSERT_TRUE(MessageLog::WaitFor(kRegistered, 1 + kQueueCapacity));
+    ASSERT_TRUE(MessageLog::WaitFor(kGated, 1));
     for (std::size_t held = 1; held <= kSteps; ++held) {
         ASSERT_EQ(Heard(kGated), held);
         EXPECT_EQ(Heard(kRegistered), held + kQueueCapacity);
@@ -121,6 +123,7 @@ TEST_F(MessageQueue, DroppingTheDeviceReleasesItsEventThreadWaitingForRoom)
     for (std::size_t i = 0; i < 2 + kQueueCapacity; ++i)
         sent.push_back(hand.Step());
     ASSERT_TRUE(MessageLog::WaitFor(kRegistered, 1 + kQueueCapacity));
+    ASSERT_TRUE(MessageLog::WaitFor(kGated, 1));
 
     // Dropping the device joins its event thread, so the waiting push gives up: its message reaches
     // the registered handler before the reset returns, with the added handler still held.
