@@ -38,6 +38,47 @@ constexpr const char* kHighSpeed = "480";
 
 thread_local bool tOnIoctlThread = false;
 
+// A thread of the library may still use its device node when the connector goes at the end of the
+// process, and umockdev's ioctl thread then hands us calls for nodes that are being freed. The
+// connector waits for the calls under way before it frees them and answers later ones without
+// touching a node: this state outlives the connector, so it is made once and never destroyed.
+class IoctlGate {
+public:
+    static IoctlGate& Instance()
+    {
+        static IoctlGate* const smGate = new IoctlGate;
+        return *smGate;
+    }
+    /// False once the connector has closed: the call must not touch its node.
+    bool Enter()
+    {
+        const std::lock_guard lock(mMutex);
+        if (mClosed)
+            return false;
+        ++mInFlight;
+        return true;
+    }
+    void Leave()
+    {
+        const std::lock_guard lock(mMutex);
+        --mInFlight;
+        mIdle.notify_all();
+    }
+    /// Lets no call in from now on and waits for those under way.
+    void Close()
+    {
+        std::unique_lock lock(mMutex);
+        mClosed = true;
+        mIdle.wait(lock, [&] { return mInFlight == 0; });
+    }
+
+private:
+    std::mutex mMutex;
+    std::condition_variable mIdle;
+    uint32_t mInFlight = 0;
+    bool mClosed = false;
+};
+
 struct DataRef {
     UMockdevIoctlData* data = nullptr;
     DataRef() = default;
@@ -196,6 +237,7 @@ UmockdevConnector::Impl::~Impl()
         mHousekeepingChanged.notify_all();
     }
     mHousekeeping.join();
+    IoctlGate::Instance().Close();
     std::list<NodeType> nodes;
     {
         const std::lock_guard lock(mMutex);
@@ -324,17 +366,25 @@ void UmockdevConnector::Impl::RunHousekeeping()
 gboolean UmockdevConnector::Impl::OnIoctl(
     UMockdevIoctlBase* /*xHandler*/, UMockdevIoctlClient* xClient, gpointer xNode)
 {
+    if (!IoctlGate::Instance().Enter()) {
+        umockdev_ioctl_client_complete(xClient, -1, ENODEV);
+        return TRUE;
+    }
     auto* node = static_cast<NodeType*>(xNode);
     tOnIoctlThread = true;
     node->owner.load(std::memory_order_acquire)->Handle(*node, xClient);
+    IoctlGate::Instance().Leave();
     return TRUE;
 }
 
 void UmockdevConnector::Impl::OnVanished(
     UMockdevIoctlBase* /*xHandler*/, UMockdevIoctlClient* xClient, gpointer xNode)
 {
+    if (!IoctlGate::Instance().Enter())
+        return;
     auto* node = static_cast<NodeType*>(xNode);
     node->owner.load(std::memory_order_acquire)->Vanished(*node, xClient);
+    IoctlGate::Instance().Leave();
 }
 
 void UmockdevConnector::Impl::Vanished(NodeType& xNode, UMockdevIoctlClient* xClient)

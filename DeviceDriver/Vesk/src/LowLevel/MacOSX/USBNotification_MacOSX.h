@@ -27,6 +27,8 @@ public:
     void SetCallback(const CallbackType& xCallback) override;
 
 private:
+    friend class USBNotificationProbe; // lets tests see when the watch is armed
+
     /// What one run of the thread shares with Stop, guarded by the shared state's threadMutex.
     struct RunType {
         bool stop = false;

@@ -1,5 +1,6 @@
 // The attach notifier against the simulated bus, through the connector this program is linked
 // with.
+#include "DeviceDriver/Vesk/src/LowLevel/MacOSX/USBNotification_MacOSX.h"
 #include "DeviceDriver/Vesk/src/LowLevel/USBNotification.h"
 #include "Simulator/Bus.h"
 #include "tests/Platform/Usb/Bench/Connection.h"
@@ -12,6 +13,19 @@
 #include <vector>
 
 namespace Ostrel::DeviceDriver::Vesk::LowLevel {
+
+// Lets the tests wait until the thread has armed its watch instead of guessing from how soon a probe
+// is reported.
+class USBNotificationProbe {
+public:
+    static bool IsArmed(USBNotification& xNotifier)
+    {
+        auto& notifier = dynamic_cast<USBNotification_MacOSX&>(xNotifier);
+        const std::lock_guard lock(notifier.mShared->threadMutex);
+        return notifier.mRun && notifier.mRun->watch != nullptr;
+    }
+};
+
 namespace {
 
 using Simulator::Bus;
@@ -66,19 +80,18 @@ protected:
         Bus::Instance().UnplugAll();
     }
 
-    /// The thread arms its watch some time after SetCallback returns. Plugs probes in until one
-    /// is reported, so that what follows is heard, and returns the number of calls by then.
+    /// The thread arms its watch some time after SetCallback returns. Waits until it has, then plugs
+    /// a probe in and waits for its report, so that what follows is heard; returns the number of
+    /// calls by then. A probe plugged in before the watch was armed would not be reported, and one
+    /// given up on too early would be reported after this returns.
     std::size_t WaitUntilArmed(const Recorder& xRecorder)
     {
+        EXPECT_TRUE(Tests::WaitUntil([&] { return USBNotificationProbe::IsArmed(*mNotifier); }));
         const std::size_t before = xRecorder.Count();
-        for (;;) {
-            const auto probe = Bus::Instance().Plug();
-            const bool heard = Tests::WaitUntil(
-                [&] { return xRecorder.Count() > before; }, std::chrono::milliseconds(200));
-            Bus::Instance().Unplug(probe);
-            if (heard)
-                return xRecorder.Count();
-        }
+        const auto probe = Bus::Instance().Plug();
+        EXPECT_TRUE(Tests::WaitUntil([&] { return xRecorder.Count() > before; }));
+        Bus::Instance().Unplug(probe);
+        return xRecorder.Count();
     }
 
     USBNotification_ptr mNotifier;

@@ -10,7 +10,6 @@
 
 #include <array>
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -56,17 +55,17 @@ void OnMessage(ZENTA_DeviceMessage xMessage, const char*)
         ++smRotations;
 }
 
-/// Has the registered handler count rotations once the instrument's event thread listens (its first
-/// wait drops what came before).
+/// Has the registered handler count rotations, and waits until it has heard one. The event pipe is
+/// cleared before the instrument's event thread starts, so nothing sent after the connection is lost
+/// and one simulated rotation is enough: a second one, sent because the first seemed slow, would be
+/// counted later as the operator's turn.
 void ListenForRotations()
 {
     // A count left by an earlier test would pass the wait below before this instrument's thread listens.
     smRotations = 0;
     ZENTA_RegisterDeviceMessageHandler(OnMessage);
-    ASSERT_TRUE(Tests::WaitUntil([] {
-        ZENTA_SetOption("SimulateEvent", "SensorRotated");
-        return Tests::WaitUntil([] { return smRotations > 0; }, std::chrono::milliseconds(200));
-    }));
+    ASSERT_EQ(ZENTA_SetOption("SimulateEvent", "SensorRotated"), ZENTA_NO_ERROR);
+    ASSERT_TRUE(Tests::WaitUntil([] { return smRotations > 0; }));
 }
 
 /// Turns the head as an operator does, and waits until the library has heard of it, as a host

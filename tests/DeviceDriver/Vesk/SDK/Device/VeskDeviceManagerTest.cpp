@@ -63,16 +63,15 @@ std::string GlobalText(const std::string& xKey)
     return Properties::GetGlobalProperties()->GetValue<std::string>(xKey);
 }
 
-/// The connected device, once its event thread listens: its first wait drops the events sent before.
-/// The probe's messages are forgotten; no handler stays registered.
+/// The connected device, once a simulated event has come through it. The event pipe is cleared before
+/// the event thread starts, so one event is enough: a second one, sent because the first seemed slow,
+/// would reach the test's handlers later. The probe's message is forgotten; no handler stays registered.
 std::shared_ptr<VeskDevice> ListeningDevice(VeskDeviceManager& xManager)
 {
     auto device = xManager.ActiveDevice();
     xManager.RegisterDeviceMessageHandler(Registered);
-    EXPECT_TRUE(WaitUntil([&] {
-        device->SetOption("SimulateEvent", "SensorRotated");
-        return WaitUntil([] { return !Heard::By(kRegistered).empty(); }, std::chrono::milliseconds(200));
-    }));
+    device->SetOption("SimulateEvent", "SensorRotated");
+    EXPECT_TRUE(Heard::WaitFor(kRegistered, 1));
     xManager.RegisterDeviceMessageHandler(nullptr);
     Heard::Clear();
     return device;
@@ -292,22 +291,28 @@ TEST_F(VeskDeviceManagerTest, StoppingTheMessageThreadDropsWhatWaitsAndReleasesA
     manager->RegisterDeviceMessageHandler(Registered);
     manager->AddDeviceMessageHandler(GatedHandler, nullptr);
     // One message held in the gate, 50 waiting in the queue, and the event thread waiting for room
-    // with the next: the registered handler hears each message once it is queued.
+    // with the next: the registered handler hears each message once it is queued, the gated one once
+    // the message thread has taken it, which may come later.
     constexpr std::size_t kQueued = 1 + 50;
     for (std::size_t i = 0; i < kQueued + 1; i += 2) {
         instrument->PressButton();
         instrument->ReleaseButton();
     }
     ASSERT_TRUE(Heard::WaitFor(kRegistered, kQueued));
+    ASSERT_TRUE(Heard::WaitFor(kAddedA, 1));
     ASSERT_EQ(Heard::By(kAddedA).size(), 1U);
 
     // Each call that passes the gate before the removal gets in delivers one message more; once it is
-    // in, the rest are dropped.
+    // in, the rest are dropped. The passes begin once the host's thread runs: on a loaded machine a new
+    // thread may start only after every message has gone through the gate.
+    std::atomic<bool> removing {false};
     std::atomic<bool> removed {false};
     std::thread host([&] {
+        removing = true;
         manager->RemoveDeviceMessageHandler(nullptr);
         removed = true;
     });
+    EXPECT_TRUE(WaitUntil([&] { return removing.load(); }));
     while (!removed) {
         const std::size_t delivered = Heard::By(kAddedA).size();
         Gate::Pass();
