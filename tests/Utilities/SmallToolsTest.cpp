@@ -1,11 +1,13 @@
 #include "Utilities/Tools/ByteOrder.h"
 #include "Utilities/Tools/GuardedValue.h"
 #include "Utilities/Tools/Sleep.h"
+#include "Utilities/Tools/ThreadRoster.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <chrono>
+#include <thread>
 
 namespace Ostrel::Utilities::Tools {
 namespace {
@@ -43,6 +45,26 @@ TEST(GuardedValue, GivesTheInitialValueUntilSet)
     const Handler replacement = [](int) {};
     handler.Set(replacement);
     EXPECT_EQ(handler.Get(), replacement);
+}
+
+TEST(ThreadRoster, ListsOnlyTheThreadsInsideAScopeForAsLongAsItLasts)
+{
+    ThreadRoster roster;
+    EXPECT_FALSE(roster.HasCallingThread());
+    {
+        const ThreadRoster::Scope outer(roster);
+        EXPECT_TRUE(roster.HasCallingThread());
+        bool otherListed = true;
+        std::thread([&] { otherListed = roster.HasCallingThread(); }).join();
+        EXPECT_FALSE(otherListed);
+        {
+            const ThreadRoster::Scope inner(roster);
+            EXPECT_TRUE(roster.HasCallingThread());
+        }
+        // Leaving the inner scope keeps the thread listed for the outer one.
+        EXPECT_TRUE(roster.HasCallingThread());
+    }
+    EXPECT_FALSE(roster.HasCallingThread());
 }
 
 TEST(Sleep, PausesForAtLeastTheGivenTime)

@@ -1,6 +1,5 @@
 #include "DeviceDriver/Vesk/src/SDK/VeskDeviceManager.h"
 
-#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -271,18 +270,11 @@ ZENTA_ResultType VeskDeviceManager::RemoveDeviceMessageHandler(ZENTA_DeviceMessa
     return ZENTA_NO_ERROR;
 }
 
-bool VeskDeviceManager::IsDelivering(HandlersType& xHandlers)
-{
-    const std::lock_guard data(xHandlers.dataMutex);
-    const auto& delivering = xHandlers.delivering;
-    return std::find(delivering.begin(), delivering.end(), std::this_thread::get_id()) != delivering.end();
-}
-
 template <typename Change> void VeskDeviceManager::ChangeAddedHandlers(Change&& xChange)
 {
     HandlersType& handlers = *mHandlers;
     std::optional<WriteLock> exclusive;
-    if (!IsDelivering(handlers))
+    if (!handlers.delivering.HasCallingThread())
         exclusive.emplace(handlers.lock);
     const std::lock_guard data(handlers.dataMutex);
     xChange(handlers.handlers);
@@ -472,26 +464,14 @@ void VeskDeviceManager::JoinThreads(const ThreadList& xThreads) noexcept
 class VeskDeviceManager::DeliveryScope {
 public:
     explicit DeliveryScope(HandlersType& xHandlers)
-        : mHandlers(xHandlers)
-        , mLock(xHandlers.lock)
+        : mLock(xHandlers.lock)
+        , mPass(xHandlers.delivering)
     {
-        const std::lock_guard data(mHandlers.dataMutex);
-        mHandlers.delivering.push_back(std::this_thread::get_id());
     }
-    ~DeliveryScope()
-    {
-        const std::lock_guard data(mHandlers.dataMutex);
-        auto& delivering = mHandlers.delivering;
-        const auto found = std::find(delivering.begin(), delivering.end(), std::this_thread::get_id());
-        if (found != delivering.end())
-            delivering.erase(found);
-    }
-    DeliveryScope(const DeliveryScope&) = delete;
-    DeliveryScope& operator=(const DeliveryScope&) = delete;
 
 private:
-    HandlersType& mHandlers;
     const ReadLock mLock;
+    const ::Ostrel::Utilities::Tools::ThreadRoster::Scope mPass;
 };
 
 void VeskDeviceManager::MessageThread(

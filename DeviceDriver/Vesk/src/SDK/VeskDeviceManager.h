@@ -34,6 +34,7 @@
 #include "Utilities/BoostHelpers/BoundedBuffer.h"
 #include "Utilities/Tools/GuardedValue.h"
 #include "Utilities/Tools/ReadWriteMutex.h"
+#include "Utilities/Tools/ThreadRoster.h"
 #include "zenta/Zenta.h"
 
 namespace Ostrel::DeviceDriver::Vesk::SDK {
@@ -107,11 +108,9 @@ private:
         ::Ostrel::Utilities::Tools::ReadWriteMutex lock;
         // Between single reads and changes of the map, never held around a call into the host.
         std::mutex dataMutex;
-        // The message threads inside a delivery pass, under dataMutex. Inside one, a thread holds the
-        // lock shared, so it must neither ask for it again nor wait for it exclusively. Kept here rather
-        // than in thread-local storage, which a library that hosts load and unload as a plug-in would
-        // leave behind in their threads.
-        std::vector<std::thread::id> delivering;
+        // The message threads inside a delivery pass. Inside one, a thread holds the lock shared, so it
+        // must neither ask for it again nor wait for it exclusively.
+        ::Ostrel::Utilities::Tools::ThreadRoster delivering;
     };
     class DeliveryScope;
     // One run of the message thread: its queue of 50 and its stop. Shared with the thread, which may
@@ -156,7 +155,6 @@ private:
     /// The first added handler above xAfter (or the first at all), read under the data mutex.
     static bool NextAddedHandler(
         HandlersType& xHandlers, bool xFirst, ZENTA_DeviceMessageHandlerEx xAfter, AddedHandlerType& xNext);
-    static bool IsDelivering(HandlersType& xHandlers);
     /// Runs xChange on the added handlers: exclusively, or, from inside a delivery pass of this thread,
     /// under the data mutex alone.
     template <typename Change> void ChangeAddedHandlers(Change&& xChange);

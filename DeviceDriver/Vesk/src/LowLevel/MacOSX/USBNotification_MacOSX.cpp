@@ -6,7 +6,6 @@
 #include "Platform/Usb/Host.h"
 #include "Utilities/Exceptions/Location.h"
 
-#include <algorithm>
 #include <exception>
 
 namespace Ostrel::DeviceDriver::Vesk::LowLevel {
@@ -26,36 +25,6 @@ void Join(const std::shared_ptr<std::thread>& xThread)
 }
 
 } // namespace
-
-class USBNotification_MacOSX::DeliveringScope {
-public:
-    explicit DeliveringScope(SharedType& xShared)
-        : mShared(xShared)
-    {
-        const std::lock_guard lock(mShared.deliveringMutex);
-        mShared.delivering.push_back(std::this_thread::get_id());
-    }
-    ~DeliveringScope()
-    {
-        const std::lock_guard lock(mShared.deliveringMutex);
-        auto& delivering = mShared.delivering;
-        const auto found = std::find(delivering.begin(), delivering.end(), std::this_thread::get_id());
-        if (found != delivering.end())
-            delivering.erase(found);
-    }
-    DeliveringScope(const DeliveringScope&) = delete;
-    DeliveringScope& operator=(const DeliveringScope&) = delete;
-
-private:
-    SharedType& mShared;
-};
-
-bool USBNotification_MacOSX::IsDelivering(SharedType& xShared)
-{
-    const std::lock_guard lock(xShared.deliveringMutex);
-    const auto& delivering = xShared.delivering;
-    return std::find(delivering.begin(), delivering.end(), std::this_thread::get_id()) != delivering.end();
-}
 
 USBNotification_MacOSX::USBNotification_MacOSX(int32_t xVendorId, int32_t xProductId)
     : mVendorId(xVendorId)
@@ -89,7 +58,7 @@ void USBNotification_MacOSX::SetCallback(const CallbackType& xCallback)
         return;
     }
     SharedType& shared = *mShared;
-    if (IsDelivering(shared)) {
+    if (shared.delivering.HasCallingThread()) {
         // This thread holds the read lock while the callback runs; waiting for the write lock here
         // would never end.
         const std::lock_guard lock(shared.pendingMutex);
@@ -169,7 +138,7 @@ void USBNotification_MacOSX::DeviceAttached(SharedType& xShared)
     {
         ::Ostrel::Utilities::Tools::ReadLock read(xShared.callbackLock);
         if (xShared.callback) {
-            const DeliveringScope delivering(xShared);
+            const ::Ostrel::Utilities::Tools::ThreadRoster::Scope delivering(xShared.delivering);
             xShared.callback("", 0, kDeviceAttached);
         }
     }

@@ -7,6 +7,7 @@
 #include "DeviceDriver/Vesk/src/LowLevel/USBNotification.h"
 #include "Platform/Usb/ArrivalWatch.h"
 #include "Utilities/Tools/ReadWriteMutex.h"
+#include "Utilities/Tools/ThreadRoster.h"
 
 #include <atomic>
 #include <cstdint>
@@ -46,11 +47,8 @@ private:
         std::mutex pendingMutex;
         std::optional<CallbackType> pendingCallback;
 
-        // The threads running the callback now, under deliveringMutex. Kept here rather than in
-        // thread-local storage, which a library that hosts load and unload as a plug-in would
-        // leave behind in their threads.
-        std::mutex deliveringMutex;
-        std::vector<std::thread::id> delivering;
+        // The threads running the callback now.
+        ::Ostrel::Utilities::Tools::ThreadRoster delivering;
 
         // Guards the runs and the notifier's thread handles.
         std::mutex threadMutex;
@@ -64,9 +62,6 @@ private:
     static void ApplyPendingCallback(SharedType& xShared);
     /// Unpublishes the watch of a run that ends, before the watch goes away.
     static void ForgetWatch(SharedType& xShared, RunType& xRun);
-    /// Whether the calling thread is running the callback.
-    static bool IsDelivering(SharedType& xShared);
-    class DeliveringScope;
 
     const int32_t mVendorId;
     const int32_t mProductId;
