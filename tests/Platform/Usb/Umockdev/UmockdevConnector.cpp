@@ -41,13 +41,20 @@ thread_local bool tOnIoctlThread = false;
 // A thread of the library may still use its device node when the connector goes at the end of the
 // process, and umockdev's ioctl thread then hands us calls for nodes that are being freed. The
 // connector waits for the calls under way before it frees them and answers later ones without
-// touching a node: this state outlives the connector, so it is made once and never destroyed.
+// touching a node: this state outlives the connector, so it is made once and never destroyed. One
+// connector lives at a time; the next one opens the gate again.
 class IoctlGate {
 public:
     static IoctlGate& Instance()
     {
         static IoctlGate* const smGate = new IoctlGate;
         return *smGate;
+    }
+    /// Lets calls in, for a new connector.
+    void Open()
+    {
+        const std::lock_guard lock(mMutex);
+        mClosed = false;
     }
     /// False once the connector has closed: the call must not touch its node.
     bool Enter()
@@ -216,6 +223,7 @@ struct UmockdevConnector::Impl {
 UmockdevConnector::Impl::Impl(Bus& xBus)
     : mBus(xBus)
 {
+    IoctlGate::Instance().Open();
     mTestbed = umockdev_testbed_new();
     mHousekeeping = std::thread([this] { RunHousekeeping(); });
     mListener = mBus.AddListener([this](const Instrument_ptr& xInstrument, bool xArrived) {
