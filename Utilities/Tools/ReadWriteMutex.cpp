@@ -28,6 +28,15 @@ void ReadWriteMutex::Lock()
     mWriterActive = true;
 }
 
+bool ReadWriteMutex::TryLock()
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (mReaderCount != 0 || mWriterActive || mWaitingWriters != 0)
+        return false;
+    mWriterActive = true;
+    return true;
+}
+
 void ReadWriteMutex::Unlock()
 {
     std::lock_guard<std::mutex> lock(mMutex);

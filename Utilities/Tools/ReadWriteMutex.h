@@ -24,6 +24,9 @@ public:
     void UnlockShared();
     /// Blocks until no reader and no other writer holds the lock, then holds it exclusively.
     void Lock();
+    /// Holds the lock exclusively and returns true if no reader or writer holds it or waits for it;
+    /// otherwise returns false at once.
+    bool TryLock();
     /// Gives up the exclusive hold and wakes every waiting reader and writer.
     void Unlock();
 

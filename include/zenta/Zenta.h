@@ -63,6 +63,9 @@ typedef enum ZENTA_ResultType {
     ZENTA_DATA_NOT_AVAILABLE = 12,
     /* An argument, option key or option value is invalid. */
     ZENTA_INVALID_ARGUMENT = 13,
+    /* Refused: called from a device-message handler while another thread was inside the library.
+     * Nothing was done, and the last error is that of the other thread's call. */
+    ZENTA_LIBRARY_BUSY = 14,
     /* Any other known failure. */
     ZENTA_OTHER_ERROR = 15,
     /* A failure without a known cause. */

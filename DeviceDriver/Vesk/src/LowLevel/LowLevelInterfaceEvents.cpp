@@ -3,6 +3,7 @@
 #include "DeviceDriver/Vesk/src/LowLevel/LowLevelError.h"
 #include "DeviceDriver/Vesk/src/Utilities/InterfaceLogger.h"
 #include "DeviceDriver/Vesk/src/Utilities/VeskException.h"
+#include "Utilities/Tools/LibraryThread.h"
 #include "Utilities/Tools/ReadWriteMutex.h"
 
 #include <atomic>
@@ -70,10 +71,14 @@ void LowLevelInterface::StartEventThread(const DeviceEventCallback& xCallback)
 
 void LowLevelInterface::RunEventThread(const std::shared_ptr<EventThreadState>& xState)
 {
-    try {
-        EventLoop(*xState);
-    } catch (...) {
-        // The thread ends; there is nobody to report to.
+    {
+        // The host's registered handler runs here: its calls into the library never wait.
+        const ::Ostrel::Utilities::Tools::LibraryThread::Mark mark;
+        try {
+            EventLoop(*xState);
+        } catch (...) {
+            // The thread ends; there is nobody to report to.
+        }
     }
     {
         std::lock_guard lock(xState->endMutex);

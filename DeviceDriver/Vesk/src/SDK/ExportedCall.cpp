@@ -1,5 +1,7 @@
 #include "DeviceDriver/Vesk/src/SDK/ExportedCall.h"
 
+#include <string>
+
 namespace Ostrel::DeviceDriver::Vesk::SDK {
 
 void ExportedCall::Trace(const TracedArgumentType& xArgument) noexcept
@@ -10,6 +12,20 @@ void ExportedCall::Trace(const TracedArgumentType& xArgument) noexcept
         mLogger->AddParameter(xArgument.name, xArgument.parameter, xArgument.direction);
     } catch (...) {
         // That line is missing; the call goes on.
+    }
+}
+
+void ExportedCall::LogRefusal() noexcept
+{
+    constexpr int32_t kRefusalLevel = 4;
+    if (!mLogger)
+        return;
+    try {
+        mLogger->Loggable::Log(kRefusalLevel,
+            std::string(mFunctionName)
+                + " was called from a device-message handler while another thread was inside the library");
+    } catch (...) {
+        // Only the line is lost.
     }
 }
 

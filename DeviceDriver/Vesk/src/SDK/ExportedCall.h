@@ -17,7 +17,12 @@
 // The value after an error follows the result type: the recorded public code for ZENTA_ResultType,
 // "" for text, NULL for a handler, 0 for a count.
 //
-// Threads: a frame belongs to the one call on the calling thread.
+// Threads: the frame enters the call gate before its first trace line and leaves it after its last, so
+// exported calls run one at a time. A call from one of the library's own threads (a device-message
+// handler) that finds another thread inside is refused: it writes its trace and one line at level 4,
+// returns ZENTA_LIBRARY_BUSY (or "", NULL, 0), and touches neither the last error nor any other state,
+// nor calls an error handler; all of those belong to the call inside. A frame belongs to the one call on
+// the calling thread.
 #pragma once
 
 #include "DeviceDriver/Vesk/src/Utilities/InterfaceLogger.h"
@@ -29,6 +34,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "DeviceDriver/Vesk/src/SDK/CallGate.h"
 #include "DeviceDriver/Vesk/src/SDK/ErrorHandler.h"
 #include "zenta/Zenta.h"
 
@@ -125,6 +131,8 @@ private:
     auto Execute(Body&& xBody, bool xClearFirst) noexcept -> std::decay_t<std::invoke_result_t<Body&>>
     {
         using Result = std::decay_t<std::invoke_result_t<Body&>>;
+        if (!mGate.IsHeld())
+            return Refused<Result>();
         ZENTA_ResultType code = ZENTA_UNKNOWN_ERROR;
         try {
             if (xClearFirst)
@@ -162,16 +170,31 @@ private:
         }
     }
 
-    template <typename Result> Result AfterError(ZENTA_ResultType xCode) noexcept
+    template <typename Result> static Result ValueAfterFailure(ZENTA_ResultType xCode) noexcept
     {
         Result value {};
         if constexpr (std::is_same_v<Result, ZENTA_ResultType>)
             value = xCode;
         else if constexpr (std::is_same_v<Result, const char*>)
             value = kTextAfterError;
+        return value;
+    }
+
+    template <typename Result> Result AfterError(ZENTA_ResultType xCode) noexcept
+    {
+        const Result value = ValueAfterFailure<Result>(xCode);
         LeaveQuietlyWith(value);
         return value;
     }
+
+    template <typename Result> Result Refused() noexcept
+    {
+        LogRefusal();
+        return AfterError<Result>(ZENTA_LIBRARY_BUSY);
+    }
+
+    /// The level-4 line of a refused call.
+    void LogRefusal() noexcept;
 
     // Hand the exception to the error state; each gives the code of what it recorded and never throws.
     ZENTA_ResultType OnVeskException(const VeskException& xException) noexcept;
@@ -179,6 +202,8 @@ private:
     ZENTA_ResultType OnUnknownException() noexcept;
 
     const char* mFunctionName;
+    // Before the trace: entered before its first line, left after its last.
+    const CallGate mGate;
     std::optional<Utilities::InterfaceLogger> mLogger;
 };
 

@@ -4,6 +4,7 @@
 
 #include "DeviceDriver/Vesk/src/SDK/SDKError.h"
 #include "DeviceDriver/Vesk/src/Utilities/Configuration/Properties.h"
+#include "Utilities/Tools/ThreadText.h"
 
 namespace Ostrel::DeviceDriver::Vesk::SDK::OptionRoutingDetail {
 
@@ -18,8 +19,7 @@ constexpr const char* kResetAllValue = "All";
 
 std::string& ResultText()
 {
-    static std::string smResultText;
-    return smResultText;
+    return ::Ostrel::Utilities::Tools::ThreadText::OfCallingThread();
 }
 
 void CheckKey(const char* xKey)

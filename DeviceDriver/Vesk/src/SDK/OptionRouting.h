@@ -8,7 +8,7 @@
 // gives the connected device, whose GetOption(const char*) gives the text of an option and whose
 // SetOption(const char*, const char*) sets one and gives its result code.
 //
-// Threads: the host's calling thread; the result text is one per process.
+// Threads: any, one call at a time (the frame's call gate); each thread has its own result text.
 #pragma once
 
 #include <memory>
@@ -20,7 +20,8 @@
 namespace Ostrel::DeviceDriver::Vesk::SDK {
 
 namespace OptionRoutingDetail {
-/// The result text of ZENTA_GetOption, created empty on first use and kept until unload.
+/// The calling thread's result text of ZENTA_GetOption, created empty on first use and kept until the
+/// same thread's next read, or until unload (for a library thread, until it ends).
 std::string& ResultText();
 /// Throws 0x3005 for a NULL or empty key, and for a NULL value.
 void CheckKey(const char* xKey);
@@ -38,8 +39,9 @@ bool IsResetAll(const std::string& xKey, const std::string& xValue);
 template <typename Manager> class OptionRouting {
 public:
     /// The body of ZENTA_GetOption, run by a frame that does not clear: the value of xKey as text in
-    /// the result text, which stays valid until the next read. The key may point into the result
-    /// text. Reading one of the three error options neither clears nor records anything of its own.
+    /// the calling thread's result text, which stays valid until that thread's next read. The key may point
+    /// into the result text. Reading one of the three error options neither clears nor records anything of
+    /// its own.
     static const char* GetOption(const char* xKey)
     {
         namespace Detail = OptionRoutingDetail;

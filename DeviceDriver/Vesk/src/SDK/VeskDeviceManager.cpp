@@ -5,10 +5,13 @@
 
 #include "DeviceDriver/Vesk/src/LowLevel/LowLevelInterface.h"
 #include "DeviceDriver/Vesk/src/LowLevel/VeskProtocol.h"
+#include "DeviceDriver/Vesk/src/SDK/CallGate.h"
 #include "DeviceDriver/Vesk/src/SDK/DeviceError.h"
 #include "DeviceDriver/Vesk/src/SDK/GlobalOptions.h"
 #include "DeviceDriver/Vesk/src/Utilities/InterfaceLogger.h"
 #include "DeviceDriver/Vesk/src/Utilities/VeskException.h"
+#include "Utilities/Tools/LibraryThread.h"
+#include "Utilities/Tools/ThreadText.h"
 
 namespace Ostrel::DeviceDriver::Vesk::SDK {
 
@@ -73,6 +76,9 @@ struct InstanceHolderType {
     std::shared_ptr<VeskDeviceManager> manager;
     ~InstanceHolderType()
     {
+        // No call is inside while the manager goes: on a host thread the end of the process waits for
+        // the call inside; on a library thread it tries once and otherwise goes on all the same.
+        const CallGate gate;
         try {
             std::shared_ptr<VeskDeviceManager> last = std::move(manager);
         } catch (...) {
@@ -477,6 +483,8 @@ private:
 void VeskDeviceManager::MessageThread(
     const std::shared_ptr<HandlersType>& xHandlers, const std::shared_ptr<MessageRunType>& xRun) noexcept
 {
+    // The added handlers run here: their calls into the library never wait.
+    const ::Ostrel::Utilities::Tools::LibraryThread::Mark mark;
     try {
         MessageLoop(*xHandlers, *xRun);
     } catch (...) {
@@ -540,9 +548,15 @@ __attribute__((destructor)) void OnLibraryUnload()
 {
     using Ostrel::DeviceDriver::Vesk::SDK::VeskDeviceManager;
     try {
+        // As at the end of the process: a handler's call meanwhile is refused rather than building a
+        // new manager.
+        const Ostrel::DeviceDriver::Vesk::SDK::CallGate gate;
         // Only a manager that was ever made needs it; Destroy does nothing once the holder is gone.
         if (Ostrel::DeviceDriver::Vesk::SDK::smHolder != nullptr)
             VeskDeviceManager::Destroy();
+        // The texts that ZENTA_GetOption handed out live on the heap; no call can be using them now.
+        if (gate.IsHeld())
+            Ostrel::Utilities::Tools::ThreadText::ForgetAll();
     } catch (...) {
         // Unloading goes on whatever happens.
     }

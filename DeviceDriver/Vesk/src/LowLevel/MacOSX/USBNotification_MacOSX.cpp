@@ -5,6 +5,7 @@
 #include "DeviceDriver/Vesk/src/Utilities/VeskException.h"
 #include "Platform/Usb/Host.h"
 #include "Utilities/Exceptions/Location.h"
+#include "Utilities/Tools/LibraryThread.h"
 
 #include <exception>
 
@@ -22,6 +23,13 @@ void Join(const std::shared_ptr<std::thread>& xThread)
         xThread->detach();
     else
         xThread->join();
+}
+
+// A library thread never waits for the notifier's thread: that thread may be waiting, inside its
+// callback, for room in a queue that only the library thread empties.
+bool MayWaitForTheNotifierThread()
+{
+    return !::Ostrel::Utilities::Tools::LibraryThread::IsCurrent();
 }
 
 } // namespace
@@ -46,9 +54,13 @@ USBNotification_MacOSX::~USBNotification_MacOSX()
         finished.swap(mFinished);
     }
     // Destroyed from inside the callback, the notifier's own thread is let go here: it comes back only
-    // to the shared state, which it holds.
-    for (const auto& thread : finished)
-        Join(thread);
+    // to the shared state, which it holds. So is every one when a library thread destroys the notifier.
+    for (const auto& thread : finished) {
+        if (MayWaitForTheNotifierThread())
+            Join(thread);
+        else if (thread->joinable())
+            thread->detach();
+    }
 }
 
 void USBNotification_MacOSX::SetCallback(const CallbackType& xCallback)
@@ -58,18 +70,33 @@ void USBNotification_MacOSX::SetCallback(const CallbackType& xCallback)
         return;
     }
     SharedType& shared = *mShared;
-    if (shared.delivering.HasCallingThread()) {
-        // This thread holds the read lock while the callback runs; waiting for the write lock here
-        // would never end.
-        const std::lock_guard lock(shared.pendingMutex);
-        shared.pendingCallback = xCallback;
-    } else {
-        ::Ostrel::Utilities::Tools::WriteLock write(shared.callbackLock);
+    // Inside the callback this thread holds the read lock, and waiting for the write lock would never
+    // end; a library thread takes it only if it is free. Otherwise the notifier's thread puts the
+    // callback in place itself, before its next call of it.
+    bool stored = false;
+    if (!shared.delivering.HasCallingThread()) {
+        if (MayWaitForTheNotifierThread()) {
+            shared.callbackLock.Lock();
+            stored = true;
+        } else {
+            stored = shared.callbackLock.TryLock();
+        }
+    }
+    if (stored) {
         {
             const std::lock_guard lock(shared.pendingMutex);
             shared.pendingCallback.reset();
         }
-        shared.callback = xCallback;
+        try {
+            shared.callback = xCallback;
+        } catch (...) {
+            shared.callbackLock.Unlock();
+            throw;
+        }
+        shared.callbackLock.Unlock();
+    } else {
+        const std::lock_guard lock(shared.pendingMutex);
+        shared.pendingCallback = xCallback;
     }
     const std::lock_guard lock(shared.threadMutex);
     if (mThread)
@@ -83,6 +110,8 @@ void USBNotification_MacOSX::SetCallback(const CallbackType& xCallback)
 void USBNotification_MacOSX::RunNotificatorThread(
     const std::shared_ptr<SharedType>& xShared, const std::shared_ptr<RunType>& xRun)
 {
+    // The host's registered handler runs here: its calls into the library never wait.
+    const ::Ostrel::Utilities::Tools::LibraryThread::Mark mark;
     SharedType& shared = *xShared;
     Log(kNotifierLevel, "USBNotification_MacOSX::RunNotificatorThread - setup");
     // Outside the try, so that it is unpublished below before it goes, whatever ends the thread.
@@ -135,6 +164,8 @@ void USBNotification_MacOSX::DeviceAttached(SharedType& xShared)
 {
     if (xShared.alive)
         Log(kNotifierLevel, "USBNotification_MacOSX::Device attached");
+    // A callback stored while the lock was taken is put in place first.
+    ApplyPendingCallback(xShared);
     {
         ::Ostrel::Utilities::Tools::ReadLock read(xShared.callbackLock);
         if (xShared.callback) {
@@ -169,11 +200,14 @@ void USBNotification_MacOSX::Stop()
         }
         thread = std::move(mThread);
         mThread.reset();
-        if (thread && thread->get_id() == std::this_thread::get_id()) {
-            // Stopped from inside its own callback: the thread ends once the callback returns.
+        if (thread && (thread->get_id() == std::this_thread::get_id() || !MayWaitForTheNotifierThread())) {
+            // Stopped from inside its own callback, or from another library thread: the thread ends
+            // once a callback that runs has returned, and is joined by a later stop or the destructor.
             mFinished.push_back(std::move(thread));
             return;
         }
+        if (!MayWaitForTheNotifierThread())
+            return;
         finished.swap(mFinished);
     }
     Join(thread);

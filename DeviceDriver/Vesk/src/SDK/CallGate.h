@@ -1,0 +1,35 @@
+// The one lock of the C interface. Every exported call holds it from its first trace line to its last,
+// so the calls run one at a time, whichever threads the host makes them from. A thread that holds it
+// may enter again: an error handler, which runs inside the failing call, may call the library.
+//
+// A thread of the library's own (a device-message handler calling in) only tries to enter: the thread
+// inside may be waiting for that very thread (a reset joins it, a handler change waits for its
+// delivery), so its call is refused at once rather than waited for. Unloading and the end of the
+// process enter the same way, so that no call is inside while the device manager goes.
+//
+// The mutex is never destroyed: a call or an exit that comes while the process's statics go still
+// finds it. There is no condition variable, which an exit could destroy under a waiting thread.
+//
+// Threads: any; one gate object belongs to the thread that made it.
+#pragma once
+
+namespace Ostrel::DeviceDriver::Vesk::SDK {
+
+class CallGate {
+public:
+    /// Enters: a host thread waits for the thread inside, a library thread tries once.
+    CallGate() noexcept;
+    /// Leaves, if it entered.
+    ~CallGate();
+    CallGate(const CallGate&) = delete;
+    CallGate& operator=(const CallGate&) = delete;
+
+    /// Whether this gate got in. When it did not, another thread is inside and the caller is one of the
+    /// library's threads: it must do nothing that belongs to the call inside.
+    bool IsHeld() const noexcept { return mHeld; }
+
+private:
+    bool mHeld = false;
+};
+
+} // namespace Ostrel::DeviceDriver::Vesk::SDK

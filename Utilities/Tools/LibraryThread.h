@@ -1,0 +1,28 @@
+// Marks the threads that the library starts for itself (the instrument's event thread, the attach
+// watcher, the message thread), so that code reached from them can tell that it runs on one. The host's
+// device-message handlers run on these threads; a call that one of them makes into the library must
+// never wait for another thread, which may itself be waiting for the handler's thread to return.
+//
+// The mark is a plain thread-local flag: it has no destructor, so it keeps no library loaded in the
+// host's threads. Any thread may ask.
+#pragma once
+
+namespace Ostrel::Utilities::Tools {
+
+class LibraryThread {
+public:
+    /// Marks the constructing thread until the mark goes. Put one first in the body of each of the
+    /// library's threads. When it goes, the thread's text (ThreadText) goes with it.
+    class Mark {
+    public:
+        Mark() noexcept;
+        ~Mark();
+        Mark(const Mark&) = delete;
+        Mark& operator=(const Mark&) = delete;
+    };
+
+    /// Whether the calling thread is one of the library's own.
+    static bool IsCurrent() noexcept;
+};
+
+} // namespace Ostrel::Utilities::Tools
