@@ -29,26 +29,21 @@
 namespace Ostrel::DeviceDriver::Vesk::SDK {
 namespace {
 
-using Simulator::BandArray;
 using Simulator::Bus;
-using Simulator::HeadPosition;
 using Simulator::TransferFilterType;
+using Testing::ExpectANewConnectionThatMeasuresRight;
+using Testing::HasHeard;
 using Testing::LedShown;
+using Testing::ListenWithTheWitness;
 using Testing::MessageLog;
 using Tests::WaitUntil;
 
-constexpr int kRegistered = 0;
+constexpr int kRegistered = Testing::kWitness;
 constexpr int kAddedA = 1;
 constexpr int kAddedB = 2;
-constexpr std::size_t kBands = 36;
 // The instrument request that asks for a simulated event: the way a stop from another thread wakes
 // the instrument's event thread.
 constexpr uint8_t kSimulateEventRequest = 0x8e;
-
-std::string Option(const char* xKey)
-{
-    return ZENTA_GetOption(xKey);
-}
 
 // What a handler's own calls into the library gave back. The handler writes it and then sets
 // returned; the test reads it once returned is set.
@@ -80,10 +75,6 @@ void AwaitTheHandlersCalls(const char* xWhat)
     }
 }
 
-void Witness(ZENTA_DeviceMessage xMessage, const char* xText)
-{
-    MessageLog::Record(kRegistered, xMessage, xText, nullptr);
-}
 void AddedB(ZENTA_DeviceMessage xMessage, const char* xText, void* xUserData)
 {
     MessageLog::Record(kAddedB, xMessage, xText, xUserData);
@@ -130,62 +121,6 @@ void ResetsOnAttach(ZENTA_DeviceMessage xMessage, const char* xText)
         smResettingThread = gettid();
         Returned({ZENTA_SetOption("Reset", "All")});
     }
-}
-
-bool HasHeard(int xHandler, ZENTA_DeviceMessage xMessage)
-{
-    const auto messages = MessageLog::Messages(xHandler);
-    return std::find(messages.begin(), messages.end(), xMessage) != messages.end();
-}
-
-/// Registers the witness once the instrument's event thread listens: its first wait drops what came
-/// before. Forgets the probe's messages.
-void ListenWithTheWitness()
-{
-    ZENTA_RegisterDeviceMessageHandler(Witness);
-    MessageLog::Clear();
-    ASSERT_TRUE(WaitUntil([] {
-        ZENTA_SetOption("SimulateEvent", "SensorRotated");
-        return WaitUntil(
-            [] { return HasHeard(kRegistered, ZENTA_MSG_SENSOR_ROTATED); }, std::chrono::milliseconds(200));
-    }));
-    MessageLog::Clear();
-}
-
-/// Turns the head and waits until the library has heard of it: a turn heard during a calibration or
-/// measurement fails it.
-void Turn(Simulator::Instrument& xInstrument, HeadPosition xPosition)
-{
-    if (xInstrument.GetHeadPosition() == xPosition)
-        return;
-    const auto rotations = [] {
-        const auto messages = MessageLog::Messages(kRegistered);
-        return std::count(messages.begin(), messages.end(), ZENTA_MSG_SENSOR_ROTATED);
-    };
-    const auto before = rotations();
-    xInstrument.RotateHead(xPosition);
-    ASSERT_TRUE(WaitUntil([&] { return rotations() > before; }));
-}
-
-/// The next call connects a new, uncalibrated device, which calibrates and reads a flat 50 % sample
-/// as what it is.
-void ExpectANewConnectionThatMeasuresRight(Simulator::Instrument& xInstrument)
-{
-    ASSERT_EQ(ZENTA_IsConnected(), ZENTA_NO_ERROR) << Option("LastErrorText");
-    EXPECT_EQ(Option("MeasurementMode"), "MeasurementModeUndefined");
-    ListenWithTheWitness();
-    ASSERT_EQ(ZENTA_SetOption("MeasurementMode", "SingleReflectance"), ZENTA_NO_ERROR);
-    Turn(xInstrument, HeadPosition::WhiteTile);
-    ASSERT_EQ(ZENTA_Calibrate(), ZENTA_NO_ERROR) << Option("LastErrorText");
-    Turn(xInstrument, HeadPosition::Substrate);
-    BandArray sample {};
-    sample.fill(0.5);
-    xInstrument.LaySample(sample);
-    ASSERT_EQ(ZENTA_TriggerMeasurement(), ZENTA_NO_ERROR) << Option("LastErrorText");
-    std::array<float, kBands> spectrum {};
-    ASSERT_EQ(ZENTA_GetSpectrum(spectrum.data(), 0), ZENTA_NO_ERROR);
-    for (std::size_t band = 0; band < kBands; ++band)
-        EXPECT_NEAR(spectrum[band], 0.5F, 0.001F) << "band " << band;
 }
 
 /// Whether the thread of the process with the system's id xThreadId has ended.

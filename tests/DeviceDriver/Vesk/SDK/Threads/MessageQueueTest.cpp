@@ -36,12 +36,27 @@ void Registered(ZENTA_DeviceMessage xMessage, const char* xText)
     MessageLog::Record(kRegistered, xMessage, xText, nullptr);
 }
 
+constexpr int kRegisteredLater = 2;
+void RegisteredLater(ZENTA_DeviceMessage xMessage, const char* xText)
+{
+    MessageLog::Record(kRegisteredLater, xMessage, xText, nullptr);
+}
+
+// When set, the gated handler's next pass puts RegisteredLater in place of the registered handler.
+std::atomic<bool> smRegisterOnPass {false};
+std::atomic<bool> smRegistered {false};
+ZENTA_DeviceMessageHandler smReplaced = nullptr;
+
 // An added handler that holds the message thread in each call until the test lets one call pass or
 // opens the gate for good.
 void GatedHandler(ZENTA_DeviceMessage xMessage, const char* xText, void* xUserData)
 {
     MessageLog::Record(kGated, xMessage, xText, xUserData);
     Gate::Wait();
+    if (smRegisterOnPass.exchange(false)) {
+        smReplaced = ZENTA_RegisterDeviceMessageHandler(RegisteredLater);
+        smRegistered = true;
+    }
 }
 
 std::size_t Heard(int xHandler)
@@ -62,6 +77,9 @@ protected:
         Tests::UseConnector();
         MessageLog::Clear();
         Gate::Close();
+        smRegisterOnPass = false;
+        smRegistered = false;
+        smReplaced = nullptr;
         instrument = Bus::Instance().Plug();
         // Connected, the instrument's event thread hears every event from now on.
         ASSERT_EQ(ZENTA_IsConnected(), ZENTA_NO_ERROR);
@@ -140,14 +158,17 @@ TEST_F(MessageQueue, DroppingTheDeviceReleasesItsEventThreadWaitingForRoom)
     EXPECT_EQ(MessageLog::Messages(kGated), sent);
 }
 
-TEST_F(MessageQueue, AResetWhileTheQueueIsFullReleasesTheAttachNotifierWaitingForRoom)
+/// Parks the attach notifier in the push: one message held in the gated handler, 50 in the queue, and
+/// the notifier waiting for room with the arrival of a second instrument. Gives the attach messages
+/// that the registered handler heard before. The hand fills the queue.
+std::size_t ParkTheNotifierInThePush(OperatorHand& xHand)
 {
     // A second instrument, plugged in until the attach notifier is seen to watch; its message stays
     // in the handler.
     Simulator::InstrumentConfigType config;
     config.serialNumber = "900002";
     const auto second = Bus::Instance().Plug(config);
-    ASSERT_TRUE(WaitUntil([&] {
+    EXPECT_TRUE(WaitUntil([&] {
         if (WaitUntil([] { return Count(kRegistered, ZENTA_MSG_DEVICE_ATTACHED) > 0; },
                 std::chrono::milliseconds(1000)))
             return true;
@@ -155,13 +176,12 @@ TEST_F(MessageQueue, AResetWhileTheQueueIsFullReleasesTheAttachNotifierWaitingFo
         Bus::Instance().Plug(second);
         return false;
     }));
-    ASSERT_TRUE(MessageLog::WaitFor(kGated, 1));
+    EXPECT_TRUE(MessageLog::WaitFor(kGated, 1));
 
     // Behind the held message, the queue is filled to 50.
-    OperatorHand hand(*instrument, 11);
     for (std::size_t queued = Heard(kRegistered); queued < 1 + kQueueCapacity; ++queued)
-        hand.Step();
-    ASSERT_TRUE(MessageLog::WaitFor(kRegistered, 1 + kQueueCapacity));
+        xHand.Step();
+    EXPECT_TRUE(MessageLog::WaitFor(kRegistered, 1 + kQueueCapacity));
     const std::size_t attached = Count(kRegistered, ZENTA_MSG_DEVICE_ATTACHED);
 
     // Two arrivals: the first goes in when one place is freed, the second then waits for room.
@@ -170,7 +190,39 @@ TEST_F(MessageQueue, AResetWhileTheQueueIsFullReleasesTheAttachNotifierWaitingFo
     Bus::Instance().Unplug(second);
     Bus::Instance().Plug(second);
     Gate::Pass();
-    ASSERT_TRUE(WaitUntil([&] { return Count(kRegistered, ZENTA_MSG_DEVICE_ATTACHED) == attached + 1; }));
+    EXPECT_TRUE(WaitUntil([&] { return Count(kRegistered, ZENTA_MSG_DEVICE_ATTACHED) == attached + 1; }));
+    return attached;
+}
+
+TEST_F(MessageQueue, AnAddedHandlerReplacesTheRegisteredOneWithoutWaitingForTheNotifierInThePush)
+{
+    OperatorHand hand(*instrument, 11);
+    const std::size_t attached = ParkTheNotifierInThePush(hand);
+    ASSERT_FALSE(HasFailure());
+    // The notifier holds its callback while it waits for room that only the message thread makes: the
+    // change must not wait for it.
+    smRegisterOnPass = true;
+    Gate::Pass();
+    if (!WaitUntil([] { return smRegistered.load(); })) {
+        std::cerr << "The added handler's ZENTA_RegisterDeviceMessageHandler did not return while the attach "
+                     "notifier waited for room\n";
+        std::abort();
+    }
+    EXPECT_EQ(smReplaced, Registered);
+    // The queue drains; the waiting arrival and every later event reach the new registered handler.
+    Gate::Open();
+    EXPECT_TRUE(WaitUntil([] { return Count(kRegisteredLater, ZENTA_MSG_DEVICE_ATTACHED) == 1; }));
+    EXPECT_EQ(Count(kRegistered, ZENTA_MSG_DEVICE_ATTACHED), attached + 1);
+    const std::size_t later = Heard(kRegisteredLater);
+    hand.Step();
+    EXPECT_TRUE(MessageLog::WaitFor(kRegisteredLater, later + 1));
+}
+
+TEST_F(MessageQueue, AResetWhileTheQueueIsFullReleasesTheAttachNotifierWaitingForRoom)
+{
+    OperatorHand hand(*instrument, 11);
+    const std::size_t attached = ParkTheNotifierInThePush(hand);
+    ASSERT_FALSE(HasFailure());
 
     // Once the stopping manager waits for the held call, an event reaches the registered handler
     // without waiting for room; the message thread will then end without taking another message, while

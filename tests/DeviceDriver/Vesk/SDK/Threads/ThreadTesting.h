@@ -1,6 +1,6 @@
-// Helpers of the thread tests: the log of what the host's device-message handlers heard, and an
+// Helpers of the thread tests: the log of what the host's device-message handlers heard, an
 // operator's hand that presses, releases and turns the head of a simulated instrument in a fixed,
-// irregular order.
+// irregular order, and the check that a new connection measures right.
 #pragma once
 
 #include "Simulator/Instrument.h"
@@ -8,6 +8,10 @@
 #include "tests/Platform/Usb/Bench/Connection.h"
 #include "zenta/Zenta.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <mutex>
@@ -66,5 +70,75 @@ private:
     std::minstd_rand mRandom;
     bool mPressed = false;
 };
+
+/// The witness: a registered handler that only records, as handler kWitness.
+inline constexpr int kWitness = 0;
+inline void Witness(ZENTA_DeviceMessage xMessage, const char* xText)
+{
+    MessageLog::Record(kWitness, xMessage, xText, nullptr);
+}
+
+inline bool HasHeard(int xHandler, ZENTA_DeviceMessage xMessage)
+{
+    const auto messages = MessageLog::Messages(xHandler);
+    return std::find(messages.begin(), messages.end(), xMessage) != messages.end();
+}
+
+/// Registers the witness once the instrument's event thread listens: its first wait drops what came
+/// before. Forgets the probe's messages.
+inline void ListenWithTheWitness()
+{
+    ZENTA_RegisterDeviceMessageHandler(Witness);
+    MessageLog::Clear();
+    ASSERT_TRUE(Tests::WaitUntil([] {
+        ZENTA_SetOption("SimulateEvent", "SensorRotated");
+        return Tests::WaitUntil(
+            [] { return HasHeard(kWitness, ZENTA_MSG_SENSOR_ROTATED); }, std::chrono::milliseconds(200));
+    }));
+    MessageLog::Clear();
+}
+
+/// Turns the head and waits until the witness has heard of it: a turn heard during a calibration or
+/// measurement fails it.
+inline void Turn(Simulator::Instrument& xInstrument, Simulator::HeadPosition xPosition)
+{
+    if (xInstrument.GetHeadPosition() == xPosition)
+        return;
+    const auto rotations = [] {
+        const auto messages = MessageLog::Messages(kWitness);
+        return std::count(messages.begin(), messages.end(), ZENTA_MSG_SENSOR_ROTATED);
+    };
+    const auto before = rotations();
+    xInstrument.RotateHead(xPosition);
+    ASSERT_TRUE(Tests::WaitUntil([&] { return rotations() > before; }));
+}
+
+/// The connected instrument calibrates in "SingleReflectance" and reads a flat 50 % sample as what it
+/// is. Registers the witness.
+inline void ExpectItCalibratesAndMeasuresRight(Simulator::Instrument& xInstrument)
+{
+    constexpr std::size_t kBands = 36;
+    ListenWithTheWitness();
+    ASSERT_EQ(ZENTA_SetOption("MeasurementMode", "SingleReflectance"), ZENTA_NO_ERROR);
+    Turn(xInstrument, Simulator::HeadPosition::WhiteTile);
+    ASSERT_EQ(ZENTA_Calibrate(), ZENTA_NO_ERROR) << ZENTA_GetOption("LastErrorText");
+    Turn(xInstrument, Simulator::HeadPosition::Substrate);
+    Simulator::BandArray sample {};
+    sample.fill(0.5);
+    xInstrument.LaySample(sample);
+    ASSERT_EQ(ZENTA_TriggerMeasurement(), ZENTA_NO_ERROR) << ZENTA_GetOption("LastErrorText");
+    std::array<float, kBands> spectrum {};
+    ASSERT_EQ(ZENTA_GetSpectrum(spectrum.data(), 0), ZENTA_NO_ERROR);
+    for (std::size_t band = 0; band < kBands; ++band)
+        EXPECT_NEAR(spectrum[band], 0.5F, 0.001F) << "band " << band;
+}
+
+/// The next call connects a new, uncalibrated device, which calibrates and measures right.
+inline void ExpectANewConnectionThatMeasuresRight(Simulator::Instrument& xInstrument)
+{
+    ASSERT_EQ(ZENTA_IsConnected(), ZENTA_NO_ERROR) << ZENTA_GetOption("LastErrorText");
+    EXPECT_EQ(std::string(ZENTA_GetOption("MeasurementMode")), "MeasurementModeUndefined");
+    ExpectItCalibratesAndMeasuresRight(xInstrument);
+}
 
 } // namespace Ostrel::DeviceDriver::Vesk::SDK::Testing
