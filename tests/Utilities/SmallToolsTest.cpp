@@ -1,12 +1,15 @@
 #include "Utilities/Tools/ByteOrder.h"
 #include "Utilities/Tools/GuardedValue.h"
+#include "Utilities/Tools/LibraryThread.h"
 #include "Utilities/Tools/Sleep.h"
 #include "Utilities/Tools/ThreadRoster.h"
+#include "Utilities/Tools/ThreadText.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <chrono>
+#include <string>
 #include <thread>
 
 namespace Ostrel::Utilities::Tools {
@@ -65,6 +68,37 @@ TEST(ThreadRoster, ListsOnlyTheThreadsInsideAScopeForAsLongAsItLasts)
         EXPECT_TRUE(roster.HasCallingThread());
     }
     EXPECT_FALSE(roster.HasCallingThread());
+}
+
+TEST(ThreadText, EachThreadHasItsOwnTextUntilItIsForgotten)
+{
+    std::string& mine = ThreadText::OfCallingThread();
+    mine = "host";
+    std::string otherSeen;
+    std::string otherAfterItsMark = "not read";
+    bool markedDuring = false;
+    bool markedAfter = true;
+    std::thread([&] {
+        {
+            const LibraryThread::Mark mark;
+            markedDuring = LibraryThread::IsCurrent();
+            otherSeen = ThreadText::OfCallingThread();
+            ThreadText::OfCallingThread() = "library thread";
+        }
+        // The library thread's text goes with its mark.
+        markedAfter = LibraryThread::IsCurrent();
+        otherAfterItsMark = ThreadText::OfCallingThread();
+        ThreadText::ForgetCallingThread();
+    }).join();
+    EXPECT_TRUE(otherSeen.empty());
+    EXPECT_TRUE(otherAfterItsMark.empty());
+    EXPECT_TRUE(markedDuring);
+    EXPECT_FALSE(markedAfter);
+    EXPECT_FALSE(LibraryThread::IsCurrent());
+    EXPECT_EQ(&ThreadText::OfCallingThread(), &mine);
+    EXPECT_EQ(mine, "host");
+    ThreadText::ForgetCallingThread();
+    EXPECT_TRUE(ThreadText::OfCallingThread().empty());
 }
 
 TEST(Sleep, PausesForAtLeastTheGivenTime)

@@ -4,14 +4,18 @@
 
 #include "tests/Utilities/Fixtures/TestLoggingJournal.h"
 
+#include "DeviceDriver/Vesk/src/SDK/CallGate.h"
 #include "DeviceDriver/Vesk/src/Utilities/InterfaceLogger.h"
+#include "Utilities/Tools/LibraryThread.h"
 
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
 
 #include <array>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "zenta/VeskPrivate.h"
@@ -169,6 +173,95 @@ TEST_F(ExportedCallTrace, UnwritableLinesAreLostAndOnlyAnUnwritableResultFailsTh
     EXPECT_EQ(Trace(),
         (std::vector<std::string> {
             "Enter function \"ZENTA_GetOption\"", "Leaving function \"ZENTA_GetOption\""}));
+}
+
+} // namespace
+} // namespace Ostrel::DeviceDriver::Vesk::SDK
+
+namespace Ostrel::DeviceDriver::Vesk::SDK {
+namespace {
+
+std::atomic<int> smErrorsHeard {0};
+void CountsErrors(const char*, ZENTA_ResultType, const char*)
+{
+    ++smErrorsHeard;
+}
+void SomeDeviceMessageHandler(ZENTA_DeviceMessage, const char*) { }
+
+struct RefusedCallsType {
+    int setOption = -1;
+    std::string getOption = "not called";
+    int32_t samples = -1;
+    ZENTA_DeviceMessageHandler registered = SomeDeviceMessageHandler;
+    int afterwards = -1;
+};
+
+TEST_F(ExportedCallTrace, AHandlersCallWhileAnotherThreadIsInsideIsRefusedAndTouchesNothing)
+{
+    ZENTA_RegisterErrorHandler(CountsErrors);
+    EXPECT_EQ(ZENTA_SetOption(nullptr, "x"), ZENTA_INVALID_ARGUMENT);
+    const int errorsBefore = smErrorsHeard;
+    const std::string textBefore = ZENTA_GetOption("LastErrorText");
+    log->lines.clear();
+
+    // A host call is inside while one of the library's threads calls.
+    RefusedCallsType refused;
+    {
+        const CallGate inside;
+        ASSERT_TRUE(inside.IsHeld());
+        std::thread([&refused] {
+            const ::Ostrel::Utilities::Tools::LibraryThread::Mark mark;
+            refused.setOption = ZENTA_SetOption("MeasurementMode", "SingleReflectance");
+            refused.getOption = ZENTA_GetOption("LastError");
+            refused.samples = ZENTA_GetNumberOfAvailableSamples();
+            refused.registered = ZENTA_RegisterDeviceMessageHandler(SomeDeviceMessageHandler);
+        }).join();
+    }
+    EXPECT_EQ(refused.setOption, ZENTA_LIBRARY_BUSY);
+    EXPECT_EQ(refused.getOption, "");
+    EXPECT_EQ(refused.samples, 0);
+    EXPECT_EQ(refused.registered, nullptr);
+
+    std::vector<std::pair<int32_t, std::string>> lines;
+    for (const TestLoggingLine& line : log->lines)
+        if (line.category == kInterfaceCategory)
+            lines.emplace_back(line.level, line.text);
+    log->lines.clear();
+    const std::string refusal
+        = " was called from a device-message handler while another thread was inside the library";
+    EXPECT_EQ(lines,
+        (std::vector<std::pair<int32_t, std::string>> {
+            {2, "Enter function \"ZENTA_SetOption\""},
+            {2, "Parameter \"xKey\" has value: \"MeasurementMode\""},
+            {2, "Parameter \"xValue\" has value: \"SingleReflectance\""},
+            {4, "ZENTA_SetOption" + refusal},
+            {2, "Leaving function \"ZENTA_SetOption\" with return value: 14"},
+            {2, "Enter function \"ZENTA_GetOption\""},
+            {2, "Parameter \"xKey\" has value: \"LastError\""},
+            {4, "ZENTA_GetOption" + refusal},
+            {2, "Leaving function \"ZENTA_GetOption\" with return value: \"\""},
+            {2, "Enter function \"ZENTA_GetNumberOfAvailableSamples\""},
+            {4, "ZENTA_GetNumberOfAvailableSamples" + refusal},
+            {2, "Leaving function \"ZENTA_GetNumberOfAvailableSamples\" with return value: 0"},
+            {2, "Enter function \"ZENTA_RegisterDeviceMessageHandler\""},
+            {2, "Parameter \"xCallback\" has value: 1"},
+            {4, "ZENTA_RegisterDeviceMessageHandler" + refusal},
+            {2, "Leaving function \"ZENTA_RegisterDeviceMessageHandler\" with return value: Null pointer"},
+        }));
+
+    // The error of the host's call before is still the last one, and no error handler heard more.
+    EXPECT_EQ(std::string(ZENTA_GetOption("LastError")), "13");
+    EXPECT_EQ(std::string(ZENTA_GetOption("LastErrorText")), textBefore);
+    EXPECT_EQ(smErrorsHeard, errorsBefore);
+
+    // With nobody inside, the library's thread calls as any other.
+    std::thread([&refused] {
+        const ::Ostrel::Utilities::Tools::LibraryThread::Mark mark;
+        refused.afterwards = ZENTA_SetOption(nullptr, "x");
+    }).join();
+    EXPECT_EQ(refused.afterwards, ZENTA_INVALID_ARGUMENT);
+    EXPECT_EQ(smErrorsHeard, errorsBefore + 1);
+    ZENTA_RegisterErrorHandler(nullptr);
 }
 
 } // namespace

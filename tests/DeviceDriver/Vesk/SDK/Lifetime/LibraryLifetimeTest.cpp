@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <thread>
 
 namespace Ostrel::DeviceDriver::Vesk::SDK {
 namespace {
@@ -60,8 +62,8 @@ template <typename Function> Function Resolve(void* xLibrary, const char* xName)
     return reinterpret_cast<Function>(dlsym(xLibrary, xName));
 }
 
-/// The library loaded, an instrument connected, both kinds of device-message handler set and a
-/// button press heard by both.
+/// The library loaded, an instrument connected, options read on two threads, both kinds of
+/// device-message handler set and a button press heard by both.
 void* LoadAndUse(Simulator::Instrument& xInstrument)
 {
     void* library = dlopen(ZENTA_LIBRARY, RTLD_NOW | RTLD_LOCAL);
@@ -74,6 +76,12 @@ void* LoadAndUse(Simulator::Instrument& xInstrument)
     const auto addHandler = Resolve<ZENTA_ResultType (*)(ZENTA_DeviceMessageHandlerEx, void*)>(
         library, "ZENTA_AddDeviceMessageHandler");
     EXPECT_EQ(isConnected(), ZENTA_NO_ERROR);
+    // Texts of two threads, which the library keeps until it goes.
+    const auto getOption = Resolve<const char* (*)(const char*)>(library, "ZENTA_GetOption");
+    EXPECT_EQ(std::string(getOption("SerialNumber")), xInstrument.GetSerialNumber());
+    std::thread([&] {
+        EXPECT_EQ(std::string(getOption("MeasurementMode")), "MeasurementModeUndefined");
+    }).join();
     registerHandler(Registered);
     addHandler(Added, nullptr);
     // The event thread drops what came before its first wait: press until a press is heard.
