@@ -4,8 +4,8 @@
  * firmware parameters and chip id, and runs measurements with explicit settings whose sensor
  * records come back unprocessed.
  *
- * The records below belong to the host, which fills them in. Call from one thread at a time per
- * slot; requests to one open slot from several threads are serialised by the library.
+ * The records below belong to the host, which fills them in. Calls run one at a time with every
+ * other call of the library, as Zenta.h says.
  *
  * C99.
  */

@@ -6,9 +6,25 @@
  * densities. All settings are string options. Instrument events and error reports reach the host
  * through the callbacks below.
  *
- * Threads: make the calls from one thread at a time. Calibration and measurement block until
- * done. Error handlers run inside the failing call, on the calling thread; device-message handlers
- * run on the library's own threads.
+ * Threads: any thread may call, and the calls run one at a time: a call that comes while another
+ * thread is inside the library waits until that call has returned, so every call also waits for a
+ * call that a handler makes (a measurement from a handler holds the host's thread for its second,
+ * "Say" for seconds a character). Calibration and measurement block until done. Error handlers run
+ * inside the failing call, on its thread, and may call in at once. Device-message handlers run on the
+ * library's own threads; a call from one of them that finds another thread inside is refused at
+ * once instead of waiting, since that thread may be waiting for the handler's: it returns
+ * ZENTA_LIBRARY_BUSY, or "", NULL or 0 where the function returns a text, a handler or a count (so
+ * from a handler those may mean refused), does nothing else (the last error and the error handlers
+ * stay the other call's) and logs one line at level 4. No code that the library calls (device-message
+ * handlers, error handlers on its threads, the logging library) may wait for a thread that calls the
+ * library, nor for a lock that such a thread holds around a call: the simplest safe handler hands
+ * its message to the host's own thread without waiting for it. These calls wait for a handler that
+ * is running to return: changing the device-message handlers, "Reset", a call that needs the
+ * instrument after ZENTA_MSG_DEVICE_DISCONNECTED, and unloading the library. A registered handler
+ * that blocks on the instrument's event thread stalls them about 5.3 s, after which its thread is let
+ * go ("Reset" = "All" then does not end every thread); an added handler or an attach handler that
+ * blocks hangs them for good. The last error is one for the whole process: with several threads, an
+ * error handler, which runs inside the failing call, is the way to learn a failure's text.
  *
  * C99. Integers crossing this interface have fixed widths (stdint.h); enumerations are 32 bits.
  */
@@ -132,8 +148,8 @@ typedef void (*ZENTA_ErrorHandlerEx)(
  * included: one removed is not called any more, one added hears the next message at the latest.
  * "Reset", or a call that needs the instrument after ZENTA_MSG_DEVICE_DISCONNECTED, lets the
  * instrument go before the call returns (its LED goes off), and the next call that needs the
- * instrument connects it anew. A call of another thread that is using the instrument at that
- * moment, a calibration or measurement say, keeps it until that call returns.
+ * instrument connects it anew. While another thread is inside the library, a handler's call is
+ * refused with ZENTA_LIBRARY_BUSY (see "Threads" above).
  *
  * An exception thrown by a C++ handler is dropped.
  */
@@ -212,11 +228,11 @@ ZENTA_API ZENTA_ResultType ZENTA_RemoveDeviceMessageHandler(ZENTA_DeviceMessageH
 ZENTA_API ZENTA_ResultType ZENTA_SetOption(const char* xKey, const char* xValue);
 
 /*
- * The value of option xKey as text. The text belongs to the library and stays valid until the next
- * call of this function. Returns "" on error; read "LastError" afterwards to tell an error from an
- * empty value. Reading "LastError", "LastErrorText" or "LastErrorNumber" gives the error of the call
- * before and changes nothing. Reading a global option connects the instrument when one is attached,
- * and the instrument's options then answer first.
+ * The value of option xKey as text. The text belongs to the library and stays valid until the same
+ * thread calls this function again; each thread has its own. Returns "" on error; read "LastError" afterwards
+ * to tell an error from an empty value. Reading "LastError", "LastErrorText" or "LastErrorNumber" gives the
+ * error of the call before and changes nothing. Reading a global option connects the instrument when one is
+ * attached, and the instrument's options then answer first.
  */
 ZENTA_API const char* ZENTA_GetOption(const char* xKey);
 

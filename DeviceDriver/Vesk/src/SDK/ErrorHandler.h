@@ -5,11 +5,12 @@
 // Every exported call clears the last error when it starts, hands the exception that ended its body
 // to one catch operation, and returns the code that operation gives back.
 //
-// Threads: the last error and its options are not locked; the host makes its exported calls from
-// one thread at a time. The added handlers are guarded by a writer-preferring lock: registering
-// takes it exclusively and waits for a dispatch on another thread to finish; a dispatch holds it
-// shared while the handlers run. A handler runs on the thread of the failing call and may call the
-// library, add and remove handlers included, without deadlock.
+// Threads: the last error and its options are not locked: every exported call runs inside the call
+// gate, one at a time, and a refused call touches none of it. The last error is one for the process. The
+// added handlers are guarded by a writer-preferring lock: registering takes it exclusively and waits for a
+// dispatch on another thread to finish; a dispatch holds it shared while the handlers run. A handler runs on
+// the thread of the failing call and may call the library, add and remove handlers included, without
+// deadlock.
 #pragma once
 
 #include "DeviceDriver/Vesk/src/Utilities/VeskException.h"

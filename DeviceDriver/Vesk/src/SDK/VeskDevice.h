@@ -5,7 +5,7 @@
 // as spectra, colour values and densities; and it routes the options that reach it to the active
 // handler's property set or to its own.
 //
-// Threads: everything runs on the host's calling thread, inside an exported function, except
+// Threads: everything runs inside an exported function, one call at a time (the call gate), except
 // SetButtonPressed and SetSensorRotated, which the device manager calls from the instrument's event
 // thread at any time. The device takes no lock of its own; instrument commands are serialised by
 // the low-level interface.

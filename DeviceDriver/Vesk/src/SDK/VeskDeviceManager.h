@@ -5,8 +5,9 @@
 // hears them at once on the thread that noticed the event, the added handlers through a queue of 50
 // messages and a message thread of the manager's own.
 //
-// Threads: the host's calling thread makes every call but OnDeviceEvent, one call at a time;
-// Instance takes no lock. OnDeviceEvent runs on the instrument's event thread and on the attach
+// Threads: every call but OnDeviceEvent comes from inside an exported function, one at a time (the
+// call gate), or from the unload and the end of the process, which enter the gate too; Instance takes
+// no lock of its own. OnDeviceEvent runs on the instrument's event thread and on the attach
 // notifier's thread. The destructor stops and joins every thread that calls back before the manager's
 // memory goes, but the one it runs on; the event thread of a device that a caller still holds goes on
 // and reports nothing more. The device and the queue that an event uses stay alive until it is done

@@ -4,8 +4,8 @@
 // of its own, past the device manager and the measurement engine; nothing coordinates these slots
 // with the device manager's connection.
 //
-// Threads: the slot table has no lock. The host must not open or close a slot while another thread
-// uses it; requests of several threads on one open slot are serialised by the command layer.
+// Threads: the slot table has no lock of its own; VESK_Private's frame runs one call at a time, with
+// every other exported call.
 #pragma once
 
 #include <array>
