@@ -3,8 +3,9 @@
 // device-message handlers run on these threads; a call that one of them makes into the library must
 // never wait for another thread, which may itself be waiting for the handler's thread to return.
 //
-// The mark is a plain thread-local flag: it has no destructor, so it keeps no library loaded in the
-// host's threads. Any thread may ask.
+// The marks are kept in a guarded table that is never destroyed, not in thread-local storage: the
+// library is loaded and unloaded as a plug-in, and thread-local storage of an unloaded library is
+// still freed later by whichever thread the system picks. Any thread may ask.
 #pragma once
 
 namespace Ostrel::Utilities::Tools {
@@ -12,13 +13,17 @@ namespace Ostrel::Utilities::Tools {
 class LibraryThread {
 public:
     /// Marks the constructing thread until the mark goes. Put one first in the body of each of the
-    /// library's threads. When it goes, the thread's text (ThreadText) goes with it.
+    /// library's threads. When it goes, the thread's text (ThreadText) goes with it. Only when memory
+    /// runs out does the thread stay unmarked.
     class Mark {
     public:
         Mark() noexcept;
         ~Mark();
         Mark(const Mark&) = delete;
         Mark& operator=(const Mark&) = delete;
+
+    private:
+        bool mMarked = false;
     };
 
     /// Whether the calling thread is one of the library's own.

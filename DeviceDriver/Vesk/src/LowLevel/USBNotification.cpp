@@ -11,7 +11,7 @@ USBNotification_ptr USBNotification::Create()
 }
 
 USBNotification::USBNotification()
-    : Loggable("Vesk.LowLevel.USBNotification")
+    : Loggable(kLogCategory)
 {
 }
 

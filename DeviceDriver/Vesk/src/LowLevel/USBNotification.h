@@ -27,6 +27,8 @@ public:
 
     /// The event code of an attached instrument.
     static constexpr uint32_t kDeviceAttached = 2008;
+    /// The category the notifier logs under.
+    static constexpr const char* kLogCategory = "Vesk.LowLevel.USBNotification";
 
     /// A notifier for the instrument's vendor and product id. Starts no thread, touches no
     /// hardware.

@@ -15,6 +15,15 @@ namespace {
 
 constexpr int32_t kNotifierLevel = 0;
 
+// The notifier thread's own logger: the thread may outlive the notifier.
+class ThreadLogger : public ::Ostrel::Utilities::Logging::Loggable {
+public:
+    ThreadLogger()
+        : Loggable(USBNotification::kLogCategory)
+    {
+    }
+};
+
 void Join(const std::shared_ptr<std::thread>& xThread)
 {
     if (!xThread || !xThread->joinable())
@@ -43,7 +52,6 @@ USBNotification_MacOSX::USBNotification_MacOSX(int32_t xVendorId, int32_t xProdu
 
 USBNotification_MacOSX::~USBNotification_MacOSX()
 {
-    mShared->alive = false;
     try {
         Stop();
     } catch (...) {
@@ -104,16 +112,19 @@ void USBNotification_MacOSX::SetCallback(const CallbackType& xCallback)
     auto run = std::make_shared<RunType>();
     mRun = run;
     mThread = std::make_shared<std::thread>(
-        [this, sharedState = mShared, run] { RunNotificatorThread(sharedState, run); });
+        [vendorId = mVendorId, productId = mProductId, sharedState = mShared, run] {
+            RunNotificatorThread(vendorId, productId, sharedState, run);
+        });
 }
 
-void USBNotification_MacOSX::RunNotificatorThread(
+void USBNotification_MacOSX::RunNotificatorThread(int32_t xVendorId, int32_t xProductId,
     const std::shared_ptr<SharedType>& xShared, const std::shared_ptr<RunType>& xRun)
 {
     // The host's registered handler runs here: its calls into the library never wait.
     const ::Ostrel::Utilities::Tools::LibraryThread::Mark mark;
+    const ThreadLogger logger;
     SharedType& shared = *xShared;
-    Log(kNotifierLevel, "USBNotification_MacOSX::RunNotificatorThread - setup");
+    logger.Log(kNotifierLevel, "USBNotification_MacOSX::RunNotificatorThread - setup");
     // Outside the try, so that it is unpublished below before it goes, whatever ends the thread.
     std::unique_ptr<Platform::Usb::ArrivalWatch> watch;
     try {
@@ -123,7 +134,7 @@ void USBNotification_MacOSX::RunNotificatorThread(
             const std::lock_guard lock(shared.threadMutex);
             if (!xRun->stop) {
                 const Platform::Usb::ResultType result = Platform::Usb::GetHost()->WatchArrivals(
-                    static_cast<uint16_t>(mVendorId), static_cast<uint16_t>(mProductId), watch);
+                    static_cast<uint16_t>(xVendorId), static_cast<uint16_t>(xProductId), watch);
                 if (result != Platform::Usb::ResultType::Success)
                     throw VeskException(LowLevelError::NoDevice,
                         "Can't watch for arriving USB devices ("
@@ -132,20 +143,17 @@ void USBNotification_MacOSX::RunNotificatorThread(
                 xRun->watch = watch.get();
             }
         }
-        // From the first callback on, the object may be gone: only the shared state is used, and the
-        // object only to log while it is alive.
+        // From the first callback on, the object may be gone: only the shared state is used.
         if (watch) {
             while (watch->WaitForArrival())
-                DeviceAttached(shared);
+                DeviceAttached(shared, logger);
             ForgetWatch(shared, *xRun);
         }
-        if (shared.alive)
-            Log(kNotifierLevel, "USBNotification_MacOSX::RunNotificatorThread - exit");
+        logger.Log(kNotifierLevel, "USBNotification_MacOSX::RunNotificatorThread - exit");
     } catch (const std::exception& exception) {
         ForgetWatch(shared, *xRun);
         try {
-            if (shared.alive)
-                Log(kNotifierLevel, std::string("Exception in RunNotificatorThread: ") + exception.what());
+            logger.Log(kNotifierLevel, std::string("Exception in RunNotificatorThread: ") + exception.what());
         } catch (...) {
         }
     } catch (...) {
@@ -160,10 +168,10 @@ void USBNotification_MacOSX::ForgetWatch(SharedType& xShared, RunType& xRun)
     xRun.watch = nullptr;
 }
 
-void USBNotification_MacOSX::DeviceAttached(SharedType& xShared)
+void USBNotification_MacOSX::DeviceAttached(
+    SharedType& xShared, const ::Ostrel::Utilities::Logging::Loggable& xLogger)
 {
-    if (xShared.alive)
-        Log(kNotifierLevel, "USBNotification_MacOSX::Device attached");
+    xLogger.Log(kNotifierLevel, "USBNotification_MacOSX::Device attached");
     // A callback stored while the lock was taken is put in place first.
     ApplyPendingCallback(xShared);
     {

@@ -38,7 +38,6 @@ private:
     /// Everything the thread touches once it has started. The thread holds it too, so that a
     /// callback that destroys the notifier leaves its thread nothing freed to come back to.
     struct SharedType {
-        std::atomic<bool> alive {true};
         CallbackType callback;
         ::Ostrel::Utilities::Tools::ReadWriteMutex callbackLock;
 
@@ -54,10 +53,12 @@ private:
         std::mutex threadMutex;
     };
 
-    /// The thread body. It uses the object only to log, and only while the object is alive.
-    void RunNotificatorThread(
+    /// The thread body. It touches only what it is given and a logger of its own, never the object,
+    /// which may go at any time: from inside the callback, or from another library thread, which lets
+    /// the thread go instead of waiting for it.
+    static void RunNotificatorThread(int32_t xVendorId, int32_t xProductId,
         const std::shared_ptr<SharedType>& xShared, const std::shared_ptr<RunType>& xRun);
-    void DeviceAttached(SharedType& xShared);
+    static void DeviceAttached(SharedType& xShared, const ::Ostrel::Utilities::Logging::Loggable& xLogger);
     void Stop();
     static void ApplyPendingCallback(SharedType& xShared);
     /// Unpublishes the watch of a run that ends, before the watch goes away.
