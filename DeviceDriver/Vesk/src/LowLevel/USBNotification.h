@@ -5,7 +5,10 @@
 //
 // Threads: SetCallback may be called from any thread, also from inside the callback. The object may
 // be destroyed on any thread, also from inside its callback: the notifier's thread then ends by
-// itself once the callback returns.
+// itself once the callback returns. A library thread (LibraryThread) never waits for the notifier's
+// thread, which may be waiting inside its callback for such a thread: its change of the callback is
+// left for the notifier's thread to apply if that thread holds it, and its stop or destruction lets
+// the notifier's thread end by itself.
 #pragma once
 
 #include "Utilities/Logging/Loggable.h"
@@ -40,8 +43,9 @@ public:
 
     /// A non-empty callback replaces the stored one (from the next arrival on) and starts the
     /// notifier's thread unless one runs; an empty one stops the notification and keeps the stored
-    /// callback. Throws nothing of its own. Stopping waits until a callback that is running on the
-    /// notifier's thread has returned, unless it is called from inside that callback.
+    /// callback. Throws nothing of its own. Replacing and stopping wait until a callback that is
+    /// running on the notifier's thread has returned, unless called from inside that callback or from
+    /// another library thread.
     virtual void SetCallback(const CallbackType& xCallback) = 0;
 
 protected:

@@ -208,14 +208,14 @@ void USBNotification_MacOSX::Stop()
         }
         thread = std::move(mThread);
         mThread.reset();
-        if (thread && (thread->get_id() == std::this_thread::get_id() || !MayWaitForTheNotifierThread())) {
+        if (!MayWaitForTheNotifierThread() || (thread && thread->get_id() == std::this_thread::get_id())) {
             // Stopped from inside its own callback, or from another library thread: the thread ends
-            // once a callback that runs has returned, and is joined by a later stop or the destructor.
-            mFinished.push_back(std::move(thread));
+            // once a callback that runs has returned, and is joined by a later stop on a host thread or
+            // by the destructor.
+            if (thread)
+                mFinished.push_back(std::move(thread));
             return;
         }
-        if (!MayWaitForTheNotifierThread())
-            return;
         finished.swap(mFinished);
     }
     Join(thread);

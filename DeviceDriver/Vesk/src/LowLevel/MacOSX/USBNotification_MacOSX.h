@@ -22,7 +22,7 @@ namespace Ostrel::DeviceDriver::Vesk::LowLevel {
 class USBNotification_MacOSX : public USBNotification {
 public:
     USBNotification_MacOSX(int32_t xVendorId, int32_t xProductId);
-    /// Stops and waits for the notifier's thread.
+    /// Stops and waits for the notifier's thread; lets it go instead on a library thread.
     ~USBNotification_MacOSX() override;
 
     void SetCallback(const CallbackType& xCallback) override;
