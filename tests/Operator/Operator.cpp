@@ -55,8 +55,15 @@ const std::map<std::string, HeadPosition>& PositionNames()
     return smNames;
 }
 
-/// Lays what the step measures and says what was laid; nothing for a calibration.
-std::string LayScene(Simulator::Instrument& xInstrument, const std::string& xStep)
+/// What the operator adds when a light is laid where the head does not look.
+std::string Unseen(HeadPosition xHead, HeadPosition xLight)
+{
+    return xHead == xLight ? "" : ", which the head does not see from there";
+}
+
+/// Lays what the step measures and says what was laid; nothing for a calibration. A display is
+/// laid at the measuring position and a lamp at the ambient diffuser, wherever the head is.
+std::string LayScene(Simulator::Instrument& xInstrument, const std::string& xStep, HeadPosition xHead)
 {
     xInstrument.ClearScene();
     if (xStep == "Patch") {
@@ -78,12 +85,12 @@ std::string LayScene(Simulator::Instrument& xInstrument, const std::string& xSte
     if (xStep == "Display") {
         const NamedBandsType light = DisplayWhite();
         xInstrument.LayLight(HeadPosition::Substrate, light.bands);
-        return "holds it on " + light.name + ", ";
+        return "holds it on " + light.name + Unseen(xHead, HeadPosition::Substrate) + ", ";
     }
     if (xStep == "Ambient light") {
         const NamedBandsType light = RoomLight();
         xInstrument.LayLight(HeadPosition::Ambient, light.bands);
-        return "lets in the light of " + light.name + ", ";
+        return "lets in the light of " + light.name + Unseen(xHead, HeadPosition::Ambient) + ", ";
     }
     return "";
 }
@@ -104,7 +111,7 @@ void Act(Simulator::Instrument& xInstrument, const std::string& xLine)
     }
     const std::string step = xLine.substr(std::strlen(kPromptMark), colon - std::strlen(kPromptMark));
     xInstrument.RotateHead(found->second);
-    const std::string laid = LayScene(xInstrument, step);
+    const std::string laid = LayScene(xInstrument, step, found->second);
     std::printf(
         "   [operator] turns the head to the %s, %spresses the button\n", position.c_str(), laid.c_str());
     std::fflush(stdout);
