@@ -236,7 +236,7 @@ int main(void)
             gLastMessage);
         return kExitNoInstrument;
     }
-    /* Each text of ZENTA_GetOption lasts only until its next call. */
+    /* Each text of ZENTA_GetOption lasts only until this thread's next call of it. */
     printf("Library     Zenta %s\n", ZENTA_GetOption("SDKVersion"));
     printf("Instrument  %s\n", ZENTA_GetOption("SerialNumber"));
 
