@@ -184,11 +184,12 @@ std::size_t ParkTheNotifierInThePush(OperatorHand& xHand)
     EXPECT_TRUE(MessageLog::WaitFor(kRegistered, 1 + kQueueCapacity));
     const std::size_t attached = Count(kRegistered, ZENTA_MSG_DEVICE_ATTACHED);
 
-    // Two arrivals: the first goes in when one place is freed, the second then waits for room.
+    // Two arrivals: the first goes in when one place is freed, the second then waits for room. The
+    // second is another instrument: over libusb two quick arrivals of one can come as one.
     Bus::Instance().Unplug(second);
     Bus::Instance().Plug(second);
-    Bus::Instance().Unplug(second);
-    Bus::Instance().Plug(second);
+    config.serialNumber = "900003";
+    Bus::Instance().Plug(config);
     Gate::Pass();
     EXPECT_TRUE(WaitUntil([&] { return Count(kRegistered, ZENTA_MSG_DEVICE_ATTACHED) == attached + 1; }));
     return attached;
