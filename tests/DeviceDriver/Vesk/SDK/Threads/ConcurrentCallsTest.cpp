@@ -313,12 +313,12 @@ TEST_F(ConcurrentCalls, AHandlersOptionReadLeavesTheHostsTextAlone)
             if (std::string(previous) != "SingleReflectance")
                 Faults::Note(std::string("the host read \"") + previous + "\" for the measurement mode");
         });
+        AwaitOrAbort([&] { return host.Rounds() > 0; }, "The host thread's first read");
         for (int press = 0; press < kPresses; ++press) {
             const int before = smActs;
             PressUntil([&] { return smActs > before; });
         }
         host.Stop();
-        EXPECT_GT(host.Rounds(), 0U);
     }
     ExpectNoFaults();
     ExpectItCalibratesAndMeasuresRight(*instrument);
@@ -356,6 +356,7 @@ TEST_F(ConcurrentCalls, AHandlerThatResetsAtEachPressLeavesTheHostsCallsWhole)
                 if (smRegisterAgain.exchange(false))
                     ZENTA_RegisterDeviceMessageHandler(ResetsAtEachPress);
             });
+            AwaitOrAbort([&] { return host.Rounds() > 0; }, "The host thread's first poll");
             for (int press = 0; press < kPresses; ++press) {
                 const int before = smActs;
                 PressUntil([&] { return smActs > before; });
@@ -615,6 +616,8 @@ TEST_F(ConcurrentCalls, HostThreadsReadResultsWhileAnotherMeasures)
     {
         HostLoop firstReader(reader("MeasurementMode", "SingleReflectance"));
         HostLoop secondReader(reader("Colorimetric.Illumination", "D50"));
+        AwaitOrAbort([&] { return firstReader.Rounds() > 0 && secondReader.Rounds() > 0; },
+            "The readers' first round");
         HostCall measure([] {
             for (int count = 0; count < kMeasurements; ++count)
                 Faults::Expect("the measuring thread's ZENTA_TriggerMeasurement", ZENTA_TriggerMeasurement(),
@@ -624,8 +627,6 @@ TEST_F(ConcurrentCalls, HostThreadsReadResultsWhileAnotherMeasures)
         measure.Result();
         firstReader.Stop();
         secondReader.Stop();
-        EXPECT_GT(firstReader.Rounds(), 0U);
-        EXPECT_GT(secondReader.Rounds(), 0U);
     }
     ExpectNoFaults();
     EXPECT_EQ(ZENTA_GetNumberOfAvailableSamples(), 1);
