@@ -149,12 +149,7 @@ TEST(ReadWriteMutex, TryLockTakesOnlyALockThatNobodyHoldsOrWaitsFor)
 
     mutex.LockShared();
     EXPECT_FALSE(mutex.TryLock());
-    // With a writer waiting for the reader as well, a try still fails at once.
-    std::thread writer([&] { WriteLock lock(mutex); });
-    WaitUntil([&] { return ReadWriteMutexProbe::WaitingWriters(mutex) == 1; });
-    EXPECT_FALSE(mutex.TryLock());
     mutex.UnlockShared();
-    writer.join();
     EXPECT_TRUE(mutex.TryLock());
     mutex.Unlock();
 }

@@ -11,6 +11,7 @@
 #include "DeviceDriver/Vesk/src/Utilities/InterfaceLogger.h"
 #include "DeviceDriver/Vesk/src/Utilities/VeskException.h"
 #include "Utilities/Tools/LibraryThread.h"
+#include "Utilities/Tools/OrphanThreads.h"
 #include "Utilities/Tools/ThreadText.h"
 
 namespace Ostrel::DeviceDriver::Vesk::SDK {
@@ -119,6 +120,9 @@ int32_t VeskDeviceManager::Destroy()
     // Moved out first, so that whatever the destruction calls finds no half-destroyed manager.
     std::shared_ptr<VeskDeviceManager> last = std::move(Holder().manager);
     last.reset();
+    // Threads that an earlier reset on a library thread had to let go end here, on a host thread.
+    if (!::Ostrel::Utilities::Tools::LibraryThread::IsCurrent())
+        ::Ostrel::Utilities::Tools::OrphanThreads::JoinAll();
     return 0;
 }
 
@@ -137,6 +141,7 @@ void VeskDeviceManager::InitGlobalProperties()
 VeskDeviceManager::VeskDeviceManager()
     : mNotifier(LowLevel::USBNotification::Create())
 {
+    mAttachSink->manager = this;
 }
 
 VeskDeviceManager::~VeskDeviceManager()
@@ -162,7 +167,13 @@ VeskDeviceManager::~VeskDeviceManager()
     } catch (...) {
         // A destructor raises nothing; what could not be stopped goes with the members.
     }
+    // A host thread joins the notifier's thread, which meanwhile may still deliver an arrival as before.
+    // A library thread lets it go, so it loses its way to the manager first.
+    const bool joinsTheNotifier = !::Ostrel::Utilities::Tools::LibraryThread::IsCurrent();
+    if (!joinsTheNotifier)
+        LeaveAttachSink();
     mNotifier.reset();
+    LeaveAttachSink();
     std::weak_ptr<VeskDevice> device;
     std::shared_ptr<ConnectionType> connection;
     {
@@ -171,8 +182,10 @@ VeskDeviceManager::~VeskDeviceManager()
         connection = mConnection;
     }
     ReleaseDevice();
-    // A device that a caller still holds (the host's thread inside a measurement while a handler resets)
-    // keeps its event thread, which then reports nothing more; a delivery it began earlier ends first.
+    // A device that a caller still holds keeps its event thread, which then reports nothing more; a
+    // delivery it began earlier ends first. The exported calls, one at a time, never leave a device
+    // held here: only a handler that ends the process while the host's thread is inside a call, and the
+    // tests that hold a device themselves, come here with one.
     if (!device.expired() && connection && connection->eventThread.load() != std::this_thread::get_id())
         const std::lock_guard delivered(connection->deliveryMutex);
 }
@@ -293,9 +306,58 @@ bool VeskDeviceManager::HasAddedHandlers()
     return !mHandlers->handlers.empty();
 }
 
+void VeskDeviceManager::LeaveAttachSink() noexcept
+{
+    try {
+        const std::lock_guard sink(mAttachSink->mutex);
+        mAttachSink->manager = nullptr;
+    } catch (...) {
+        // Only a broken system fails to lock; the manager is then left as it is.
+    }
+}
+
 void VeskDeviceManager::OnDeviceEvent(const std::string& xText, uint32_t /*xValue*/, uint32_t xCode)
 {
-    DeliverEvent(xText, xCode, nullptr);
+    if (xCode == kAttachedEvent)
+        DeliverAttach(*mAttachSink, xText);
+    else
+        DeliverEvent(xText, xCode, nullptr);
+}
+
+void VeskDeviceManager::DeliverAttach(AttachSinkType& xSink, const std::string& xText)
+{
+    try {
+        std::shared_ptr<MessageRunType> run;
+        {
+            const std::lock_guard sink(xSink.mutex);
+            if (xSink.manager == nullptr)
+                return;
+            const std::lock_guard lock(xSink.manager->mEventMutex);
+            // A copy: the queue outlives the stop of the message thread for as long as this push.
+            if (xSink.manager->mRun && !xSink.manager->mRun->stopping)
+                run = xSink.manager->mRun;
+        }
+        // Waits for room while 50 messages wait; a stop of the message thread closes the queue and so
+        // ends the wait.
+        if (run)
+            run->queue.PushBack(
+                {static_cast<int32_t>(ZENTA_MSG_DEVICE_ATTACHED), xText}, [] { return false; });
+        ZENTA_DeviceMessageHandler handler = nullptr;
+        {
+            const std::lock_guard sink(xSink.mutex);
+            if (xSink.manager != nullptr)
+                handler = xSink.manager->mRegisteredHandler.Get();
+        }
+        if (handler) {
+            try {
+                handler(ZENTA_MSG_DEVICE_ATTACHED, xText.c_str());
+            } catch (...) {
+                // The host's failure is its own.
+            }
+        }
+    } catch (...) {
+        // Nothing goes back into the notifier's thread.
+    }
 }
 
 void VeskDeviceManager::DeliverEvent(const std::string& xText, uint32_t xCode, ConnectionType* xConnection)
@@ -309,11 +371,11 @@ void VeskDeviceManager::DeliverEvent(const std::string& xText, uint32_t xCode, C
             if (xConnection->released)
                 return;
         }
-        ZENTA_DeviceMessage message = ZENTA_MSG_DEVICE_ATTACHED;
+        ZENTA_DeviceMessage message = ZENTA_MSG_BUTTON_PRESSED;
         std::shared_ptr<MessageRunType> run;
         {
             std::lock_guard lock(mEventMutex);
-            if (xCode != kAttachedEvent && !mActiveDevice)
+            if (!mActiveDevice)
                 return;
             switch (xCode) {
             case kButtonPressedEvent:
@@ -330,9 +392,6 @@ void VeskDeviceManager::DeliverEvent(const std::string& xText, uint32_t xCode, C
             case kEndOfEventsEvent:
                 message = ZENTA_MSG_DEVICE_DISCONNECTED;
                 mDisconnected = true;
-                break;
-            case kAttachedEvent:
-                message = ZENTA_MSG_DEVICE_ATTACHED;
                 break;
             default:
                 return;
@@ -531,8 +590,9 @@ LowLevel::USBNotification::CallbackType VeskDeviceManager::EventReceiver(
     std::shared_ptr<ConnectionType> xConnection)
 {
     if (!xConnection)
-        return [this](const std::string& xText, uint32_t xValue, uint32_t xCode) {
-            OnDeviceEvent(xText, xValue, xCode);
+        return [sink = mAttachSink](const std::string& xText, uint32_t /*xValue*/, uint32_t xCode) {
+            if (xCode == kAttachedEvent)
+                DeliverAttach(*sink, xText);
         };
     return [this, connection = std::move(xConnection)](const std::string& xText, uint32_t /*xValue*/,
                uint32_t xCode) { DeliverEvent(xText, xCode, connection.get()); };
@@ -554,6 +614,11 @@ __attribute__((destructor)) void OnLibraryUnload()
         // Only a manager that was ever made needs it; Destroy does nothing once the holder is gone.
         if (Ostrel::DeviceDriver::Vesk::SDK::smHolder != nullptr)
             VeskDeviceManager::Destroy();
+        // From here on a call, of a thread that was let go, finds no manager to make.
+        Ostrel::DeviceDriver::Vesk::SDK::smHolderGone = true;
+        // No thread may still run the library's code once it is unmapped.
+        if (!Ostrel::Utilities::Tools::LibraryThread::IsCurrent())
+            Ostrel::Utilities::Tools::OrphanThreads::JoinAll();
         // The texts that ZENTA_GetOption handed out live on the heap; no call can be using them now.
         if (gate.IsHeld())
             Ostrel::Utilities::Tools::ThreadText::ForgetAll();

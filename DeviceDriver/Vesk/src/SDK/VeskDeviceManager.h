@@ -8,10 +8,12 @@
 // Threads: every call but OnDeviceEvent comes from inside an exported function, one at a time (the
 // call gate), or from the unload and the end of the process, which enter the gate too; Instance takes
 // no lock of its own. OnDeviceEvent runs on the instrument's event thread and on the attach
-// notifier's thread. The destructor stops and joins every thread that calls back before the manager's
-// memory goes, but the one it runs on; the event thread of a device that a caller still holds goes on
-// and reports nothing more. The device and the queue that an event uses stay alive until it is done
-// with them.
+// notifier's thread. The destructor stops every thread that calls back and leaves none of them a way
+// back into the manager's memory: it joins them, but the one it runs on, and on a library thread the
+// attach notifier's, which then reaches only a sink that no longer names the manager (it is joined
+// later by a host thread or the unload); the event thread of a device that a caller still holds goes
+// on and reports nothing more. The device and the queue that an event uses stay alive until it is
+// done with them.
 // The host's handlers may call back in from those threads, handler changes and resets included: a
 // change from inside a delivery pass (which holds the handler lock shared) takes only the handlers'
 // data mutex, and a stop or a destruction from a handler lets the handler's own thread go instead of
@@ -163,10 +165,25 @@ private:
     /// Takes the device away from the event path, releases a push of its event thread that waits for
     /// room, then destroys the device here (unless a caller holds it).
     void ReleaseDevice() noexcept;
-    /// OnDeviceEvent, for the event thread of xConnection (none for the attach notifier).
+    // What the attach notifier's callback reaches the manager through. The manager leaves it first when
+    // it goes: a library thread may destroy the manager without waiting for the notifier's thread, which
+    // then finds no manager here.
+    struct AttachSinkType {
+        // Held only to look at the manager and copy from it, never around a push or a call of the host.
+        std::mutex mutex;
+        VeskDeviceManager* manager = nullptr;
+    };
+    /// Takes the manager out of the attach sink: the notifier's thread reaches it no more.
+    void LeaveAttachSink() noexcept;
+    /// An instrument event of xConnection's event thread.
     void DeliverEvent(const std::string& xText, uint32_t xCode, ConnectionType* xConnection);
+    /// An attach notification, through xSink: queued for the added handlers, then the registered handler
+    /// is called, each while the manager is there.
+    static void DeliverAttach(AttachSinkType& xSink, const std::string& xText);
+    /// The event thread's receiver for xConnection, or the attach notifier's without one.
     LowLevel::USBNotification::CallbackType EventReceiver(std::shared_ptr<ConnectionType> xConnection = {});
 
+    const std::shared_ptr<AttachSinkType> mAttachSink = std::make_shared<AttachSinkType>();
     LowLevel::USBNotification_ptr mNotifier;
     const std::shared_ptr<HandlersType> mHandlers = std::make_shared<HandlersType>();
     std::shared_ptr<std::thread> mMessageThread;

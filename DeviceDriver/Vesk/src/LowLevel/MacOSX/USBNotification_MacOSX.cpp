@@ -6,6 +6,7 @@
 #include "Platform/Usb/Host.h"
 #include "Utilities/Exceptions/Location.h"
 #include "Utilities/Tools/LibraryThread.h"
+#include "Utilities/Tools/OrphanThreads.h"
 
 #include <exception>
 
@@ -61,14 +62,17 @@ USBNotification_MacOSX::~USBNotification_MacOSX()
         const std::lock_guard lock(mShared->threadMutex);
         finished.swap(mFinished);
     }
-    // Destroyed from inside the callback, the notifier's own thread is let go here: it comes back only
-    // to the shared state, which it holds. So is every one when a library thread destroys the notifier.
+    // Destroyed from inside the callback, the notifier's own thread comes back only to the shared state,
+    // which it holds. On a library thread, which must not wait for them, the threads are left to be
+    // joined by a host thread or the unload.
     for (const auto& thread : finished) {
         if (MayWaitForTheNotifierThread())
             Join(thread);
-        else if (thread->joinable())
-            thread->detach();
+        else
+            ::Ostrel::Utilities::Tools::OrphanThreads::Adopt(thread);
     }
+    if (MayWaitForTheNotifierThread())
+        ::Ostrel::Utilities::Tools::OrphanThreads::JoinAll();
 }
 
 void USBNotification_MacOSX::SetCallback(const CallbackType& xCallback)
@@ -221,6 +225,7 @@ void USBNotification_MacOSX::Stop()
     Join(thread);
     for (const auto& done : finished)
         Join(done);
+    ::Ostrel::Utilities::Tools::OrphanThreads::JoinAll();
 }
 
 } // namespace Ostrel::DeviceDriver::Vesk::LowLevel

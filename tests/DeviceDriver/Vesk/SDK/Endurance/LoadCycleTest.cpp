@@ -35,6 +35,11 @@ TEST(LoadCycles, LoadingConnectingAndUnloadingLeavesTheProcessAsItWas)
             = reinterpret_cast<ZENTA_ResultType (*)()>(dlsym(library, "ZENTA_IsConnected"));
         ASSERT_NE(isConnected, nullptr);
         ASSERT_EQ(isConnected(), ZENTA_NO_ERROR) << "cycle " << cycle;
+        // The text of this thread, which the library keeps until it goes.
+        const auto getOption
+            = reinterpret_cast<const char* (*)(const char*)>(dlsym(library, "ZENTA_GetOption"));
+        ASSERT_NE(getOption, nullptr);
+        ASSERT_STREQ(getOption("SerialNumber"), instrument->GetSerialNumber().c_str()) << "cycle " << cycle;
         ASSERT_EQ(dlclose(library), 0);
         ASSERT_EQ(dlopen(ZENTA_LIBRARY, RTLD_NOW | RTLD_NOLOAD), nullptr) << "cycle " << cycle;
     }

@@ -177,6 +177,7 @@ bool AwaitAnotherThreadInside(const std::function<bool()>& xGiveUp)
 // The handlers' state, reset by the fixture. A handler acts on its first message of the kind it waits
 // for, then only records.
 std::atomic<int> smActs {0};
+std::atomic<int> smOtherActs {0};
 std::atomic<bool> smStarted {false};
 std::atomic<bool> smDone {false};
 std::atomic<bool> smOtherStarted {false};
@@ -217,6 +218,7 @@ protected:
         MessageLog::Clear();
         Faults::Clear();
         smActs = 0;
+        smOtherActs = 0;
         smStarted = smDone = smOtherStarted = smOtherDone = smGiveUp = false;
         smResult = smOtherResult = -1;
         smTicket = smReturnedAt = smOtherReturnedAt = 0;
@@ -294,12 +296,17 @@ void ReadsTheSerialNumberAtEachPress(ZENTA_DeviceMessage xMessage, const char* x
     // Refused, the read gives "".
     if (!serial.empty() && serial != smSerialNumber)
         Faults::Note("the handler read \"" + serial + "\" for the serial number");
+    if (!serial.empty())
+        ++smOtherActs;
     ++smActs;
 }
 
 TEST_F(ConcurrentCalls, AHandlersOptionReadLeavesTheHostsTextAlone)
 {
+    // Presses until some of the handler's reads got in between the host's and others met the host
+    // inside; a handler's read that gets in is rarer than one refused.
     constexpr int kPresses = 20;
+    constexpr int kMostPresses = 400;
     Connect();
     ASSERT_EQ(ZENTA_SetOption("MeasurementMode", "SingleReflectance"), ZENTA_NO_ERROR);
     ZENTA_RegisterDeviceMessageHandler(ReadsTheSerialNumberAtEachPress);
@@ -314,13 +321,16 @@ TEST_F(ConcurrentCalls, AHandlersOptionReadLeavesTheHostsTextAlone)
                 Faults::Note(std::string("the host read \"") + previous + "\" for the measurement mode");
         });
         AwaitOrAbort([&] { return host.Rounds() > 0; }, "The host thread's first read");
-        for (int press = 0; press < kPresses; ++press) {
+        const auto bothHappened = [] { return smOtherActs > 0 && smActs > smOtherActs; };
+        for (int press = 0; press < kMostPresses && (press < kPresses || !bothHappened()); ++press) {
             const int before = smActs;
             PressUntil([&] { return smActs > before; });
         }
         host.Stop();
     }
     ExpectNoFaults();
+    EXPECT_GT(smOtherActs, 0) << "no read of the handler got in between the host's";
+    EXPECT_GT(smActs, smOtherActs) << "no read of the handler met the host's inside";
     ExpectItCalibratesAndMeasuresRight(*instrument);
 }
 

@@ -42,10 +42,13 @@ void RegisteredLater(ZENTA_DeviceMessage xMessage, const char* xText)
     MessageLog::Record(kRegisteredLater, xMessage, xText, nullptr);
 }
 
-// When set, the gated handler's next pass puts RegisteredLater in place of the registered handler.
+// When set, the gated handler's next pass puts RegisteredLater in place of the registered handler, or
+// resets everything.
 std::atomic<bool> smRegisterOnPass {false};
 std::atomic<bool> smRegistered {false};
 ZENTA_DeviceMessageHandler smReplaced = nullptr;
+std::atomic<bool> smResetOnPass {false};
+std::atomic<int> smResetResult {-1};
 
 // An added handler that holds the message thread in each call until the test lets one call pass or
 // opens the gate for good.
@@ -57,6 +60,8 @@ void GatedHandler(ZENTA_DeviceMessage xMessage, const char* xText, void* xUserDa
         smReplaced = ZENTA_RegisterDeviceMessageHandler(RegisteredLater);
         smRegistered = true;
     }
+    if (smResetOnPass.exchange(false))
+        smResetResult = ZENTA_SetOption("Reset", "All");
 }
 
 std::size_t Heard(int xHandler)
@@ -80,6 +85,8 @@ protected:
         smRegisterOnPass = false;
         smRegistered = false;
         smReplaced = nullptr;
+        smResetOnPass = false;
+        smResetResult = -1;
         instrument = Bus::Instance().Plug();
         // Connected, the instrument's event thread hears every event from now on.
         ASSERT_EQ(ZENTA_IsConnected(), ZENTA_NO_ERROR);
@@ -217,6 +224,32 @@ TEST_F(MessageQueue, AnAddedHandlerReplacesTheRegisteredOneWithoutWaitingForTheN
     const std::size_t later = Heard(kRegisteredLater);
     hand.Step();
     EXPECT_TRUE(MessageLog::WaitFor(kRegisteredLater, later + 1));
+    Testing::ExpectItCalibratesAndMeasuresRight(*instrument);
+}
+
+TEST_F(MessageQueue, AResetFromAnAddedHandlerWhileTheNotifierWaitsForRoomLeavesItNoManagerToCall)
+{
+    OperatorHand hand(*instrument, 11);
+    const std::size_t attached = ParkTheNotifierInThePush(hand);
+    ASSERT_FALSE(HasFailure());
+    // The message thread does not wait for the notifier's thread, which is let go inside the manager's
+    // push: the manager goes while that thread still has its arrival to deliver.
+    smResetOnPass = true;
+    Gate::Pass();
+    if (!WaitUntil([] { return smResetResult.load() != -1; })) {
+        std::cerr << "\"Reset\" = \"All\" from the added handler did not return while the attach notifier "
+                     "waited for room\n";
+        std::abort();
+    }
+    EXPECT_EQ(smResetResult, ZENTA_NO_ERROR);
+    Gate::Open();
+    // A reset from the host's thread joins every thread let go before. The old manager's registered
+    // handler heard the waiting arrival at most once, while the manager was still there.
+    EXPECT_EQ(ZENTA_SetOption("Reset", "All"), ZENTA_NO_ERROR);
+    EXPECT_LE(Count(kRegistered, ZENTA_MSG_DEVICE_ATTACHED), attached + 2);
+    Bus::Instance().UnplugAll();
+    instrument = Bus::Instance().Plug();
+    Testing::ExpectANewConnectionThatMeasuresRight(*instrument);
 }
 
 TEST_F(MessageQueue, AResetWhileTheQueueIsFullReleasesTheAttachNotifierWaitingForRoom)
