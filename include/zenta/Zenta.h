@@ -14,17 +14,18 @@
  * library's own threads; a call from one of them that finds another thread inside is refused at
  * once instead of waiting, since that thread may be waiting for the handler's: it returns
  * ZENTA_LIBRARY_BUSY, or "", NULL or 0 where the function returns a text, a handler or a count (so
- * from a handler those may mean refused), does nothing else (the last error and the error handlers
- * stay the other call's) and logs one line at level 4. No code that the library calls (device-message
+ * from a handler those may mean refused), does nothing else (it leaves the last error alone and calls
+ * no error handler) and logs one line at level 4. No code that the library calls (device-message
  * handlers, error handlers on its threads, the logging library) may wait for a thread that calls the
  * library, nor for a lock that such a thread holds around a call: the simplest safe handler hands
- * its message to the host's own thread without waiting for it. These calls wait for a handler that
- * is running to return: changing the device-message handlers, "Reset", a call that needs the
- * instrument after ZENTA_MSG_DEVICE_DISCONNECTED, and unloading the library. A registered handler
- * that blocks on the instrument's event thread stalls them about 5.3 s, after which its thread is let
- * go ("Reset" = "All" then does not end every thread); an added handler or an attach handler that
- * blocks hangs them for good. The last error is one for the whole process: with several threads, an
- * error handler, which runs inside the failing call, is the way to learn a failure's text.
+ * its message to the host's own thread without waiting for it. Some calls wait for a handler that is
+ * running to return: "Reset", a call that needs the instrument after ZENTA_MSG_DEVICE_DISCONNECTED,
+ * unloading the library and the end of the process wait for the registered handler on the
+ * instrument's event thread, and if it blocks they stall about 5.3 s, after which its thread is let go
+ * ("Reset" = "All" then does not end every thread); changing the device-message handlers, "Reset" =
+ * "All", unloading and the end of the process wait for an added handler or an attach handler, and if
+ * one blocks they hang for good. The last error is one for the whole process: with several threads,
+ * an error handler, which runs inside the failing call, is the way to learn a failure's text.
  *
  * C99. Integers crossing this interface have fixed widths (stdint.h); enumerations are 32 bits.
  */
@@ -229,10 +230,11 @@ ZENTA_API ZENTA_ResultType ZENTA_SetOption(const char* xKey, const char* xValue)
 
 /*
  * The value of option xKey as text. The text belongs to the library and stays valid until the same
- * thread calls this function again; each thread has its own. Returns "" on error; read "LastError" afterwards
- * to tell an error from an empty value. Reading "LastError", "LastErrorText" or "LastErrorNumber" gives the
- * error of the call before and changes nothing. Reading a global option connects the instrument when one is
- * attached, and the instrument's options then answer first.
+ * thread calls this function again; each thread has its own, kept until the library is unloaded (so
+ * a host that reads options from ever new threads keeps one text per thread). Returns "" on error; read
+ * "LastError" afterwards to tell an error from an empty value. Reading "LastError", "LastErrorText" or
+ * "LastErrorNumber" gives the error of the call before and changes nothing. Reading a global option connects
+ * the instrument when one is attached, and the instrument's options then answer first.
  */
 ZENTA_API const char* ZENTA_GetOption(const char* xKey);
 
