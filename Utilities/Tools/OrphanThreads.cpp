@@ -52,18 +52,27 @@ void OrphanThreads::JoinAll() noexcept
         return;
     }
     for (const std::shared_ptr<std::thread>& thread : taken) {
+        if (thread->get_id() == std::this_thread::get_id())
+            Adopt(thread);
+        else
+            JoinOrLetGo(*thread);
+    }
+}
+
+void JoinOrLetGo(std::thread& xThread) noexcept
+{
+    try {
+        if (!xThread.joinable())
+            return;
+        if (xThread.get_id() == std::this_thread::get_id())
+            xThread.detach();
+        else
+            xThread.join();
+    } catch (...) {
         try {
-            if (thread->get_id() == std::this_thread::get_id())
-                Adopt(thread);
-            else if (thread->joinable())
-                thread->join();
+            if (xThread.joinable())
+                xThread.detach();
         } catch (...) {
-            // A thread that cannot be joined is let go rather than left to end the process.
-            try {
-                if (thread->joinable())
-                    thread->detach();
-            } catch (...) {
-            }
         }
     }
 }

@@ -507,23 +507,8 @@ VeskDeviceManager::ThreadList VeskDeviceManager::TakeFinishedThreadsLocked(bool 
 
 void VeskDeviceManager::JoinThreads(const ThreadList& xThreads) noexcept
 {
-    for (const std::shared_ptr<std::thread>& thread : xThreads) {
-        try {
-            if (!thread->joinable())
-                continue;
-            if (thread->get_id() == std::this_thread::get_id())
-                thread->detach();
-            else
-                thread->join();
-        } catch (...) {
-            // A thread that can be neither joined nor let go would end the process in its destructor.
-            try {
-                if (thread->joinable())
-                    thread->detach();
-            } catch (...) {
-            }
-        }
-    }
+    for (const std::shared_ptr<std::thread>& thread : xThreads)
+        ::Ostrel::Utilities::Tools::JoinOrLetGo(*thread);
 }
 
 class VeskDeviceManager::DeliveryScope {

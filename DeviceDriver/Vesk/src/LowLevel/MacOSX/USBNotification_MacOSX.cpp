@@ -27,12 +27,8 @@ public:
 
 void Join(const std::shared_ptr<std::thread>& xThread)
 {
-    if (!xThread || !xThread->joinable())
-        return;
-    if (xThread->get_id() == std::this_thread::get_id())
-        xThread->detach();
-    else
-        xThread->join();
+    if (xThread)
+        ::Ostrel::Utilities::Tools::JoinOrLetGo(*xThread);
 }
 
 // A library thread never waits for the notifier's thread: that thread may be waiting, inside its

@@ -10,12 +10,14 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <array>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <thread>
 
@@ -136,6 +138,39 @@ TEST_F(LibraryLifetime, AProcessThatEndsWhileTheLibraryIsInUseExitsCleanly)
         ::testing::ExitedWithCode(0), "LED at exit: 0;0\n");
 }
 
+TEST_F(LibraryLifetime, TheEndOfTheProcessWaitsForTheCallOfAnotherThread)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // An end that hangs ends the child instead of the test.
+            constexpr unsigned kEndLimitSeconds = 30;
+            alarm(kEndLimitSeconds);
+            static Simulator::Instrument_ptr smInstrument = Bus::Instance().Plug();
+            static std::atomic<bool> smSaid {false};
+            // Runs after the library's own statics are gone, as it was registered before they came.
+            std::atexit([] {
+                std::fprintf(
+                    stderr, "said: %d, LED at exit: %s\n", smSaid ? 1 : 0, LedShown(*smInstrument).c_str());
+            });
+            void* library = LoadAndUse(*smInstrument);
+            if (library == nullptr || ::testing::Test::HasFailure())
+                std::exit(1);
+            const auto setOption
+                = Resolve<ZENTA_ResultType (*)(const char*, const char*)>(library, "ZENTA_SetOption");
+            const std::string open = LedShown(*smInstrument);
+            // Another host thread blinks two letters, about 2 s; the process ends once it has begun.
+            std::thread([setOption] {
+                if (setOption("Say", "EE") == ZENTA_NO_ERROR)
+                    smSaid = true;
+            }).detach();
+            if (!WaitUntil([&] { return LedShown(*smInstrument) != open; }))
+                std::exit(1);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "said: 1, LED at exit: 0;0\n");
+}
+
 TEST_F(LibraryLifetime, HandlerRemovalSubstrateDensityAndThePrivateEntryWorkInTheShippedLibrary)
 {
     const auto instrument = Bus::Instance().Plug();
@@ -187,6 +222,64 @@ TEST_F(LibraryLifetime, HandlerRemovalSubstrateDensityAndThePrivateEntryWorkInTh
     EXPECT_EQ(getDensity(&density, 0), ZENTA_DATA_NOT_AVAILABLE);
     EXPECT_EQ(smErrorsHeard, 2);
     EXPECT_EQ(dlclose(library), 0);
+}
+
+// The attach handler's calls into the loaded library, and what they gave.
+ZENTA_ResultType (*smIsConnected)() = nullptr;
+ZENTA_ResultType (*smRemoveError)(ZENTA_ErrorHandlerEx) = nullptr;
+std::atomic<bool> smInAttach {false};
+std::atomic<bool> smUnloaded {false};
+std::atomic<int> smAttachResult {-1};
+
+// On the first attach message: waits until another thread is inside the library (its probe, an error
+// handler's removal that touches nothing, is refused then), then asks for the instrument.
+void ConnectsDuringTheUnload(ZENTA_DeviceMessage xMessage, const char*)
+{
+    if (xMessage != ZENTA_MSG_DEVICE_ATTACHED || smInAttach.exchange(true))
+        return;
+    WaitUntil([] { return smRemoveError(OnErrorEx) == ZENTA_LIBRARY_BUSY || smUnloaded; });
+    smAttachResult = smIsConnected();
+}
+
+TEST_F(LibraryLifetime, AHandlersCallDuringTheUnloadIsRefusedAndConnectsNothing)
+{
+    const auto instrument = Bus::Instance().Plug();
+    void* library = dlopen(ZENTA_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    smIsConnected = Resolve<ZENTA_ResultType (*)()>(library, "ZENTA_IsConnected");
+    smRemoveError = Resolve<ZENTA_ResultType (*)(ZENTA_ErrorHandlerEx)>(library, "ZENTA_RemoveErrorHandler");
+    const auto registerHandler = Resolve<ZENTA_DeviceMessageHandler (*)(ZENTA_DeviceMessageHandler)>(
+        library, "ZENTA_RegisterDeviceMessageHandler");
+    ASSERT_EQ(smIsConnected(), ZENTA_NO_ERROR);
+    registerHandler(ConnectsDuringTheUnload);
+    // A second instrument, plugged in again until the attach watcher hears it.
+    Simulator::InstrumentConfigType config;
+    config.serialNumber = "900002";
+    const auto second = Bus::Instance().Plug(config);
+    ASSERT_TRUE(WaitUntil([&] {
+        if (WaitUntil([] { return smInAttach.load(); }, std::chrono::milliseconds(500)))
+            return true;
+        Bus::Instance().Unplug(second);
+        Bus::Instance().Plug(second);
+        return false;
+    }));
+
+    // The unload waits for the handler, whose call it refuses; without the refusal that call would
+    // connect the instrument again while the library goes.
+    std::atomic<bool> closed {false};
+    std::thread unload([&] {
+        EXPECT_EQ(dlclose(library), 0);
+        closed = true;
+    });
+    if (!WaitUntil([&] { return closed.load(); })) {
+        std::cerr << "dlclose did not return while the attach handler called in\n";
+        std::abort();
+    }
+    unload.join();
+    smUnloaded = true;
+    EXPECT_EQ(smAttachResult, ZENTA_LIBRARY_BUSY);
+    EXPECT_EQ(dlopen(ZENTA_LIBRARY, RTLD_NOW | RTLD_NOLOAD), nullptr);
+    EXPECT_EQ(LedShown(*instrument), "0;0");
 }
 
 } // namespace

@@ -30,6 +30,7 @@ namespace {
 using Simulator::BandArray;
 using Simulator::Bus;
 using Simulator::HeadPosition;
+using Testing::AwaitOrAbort;
 using Testing::ExpectANewConnectionThatMeasuresRight;
 using Testing::ExpectItCalibratesAndMeasuresRight;
 using Testing::LedShown;
@@ -72,16 +73,6 @@ private:
     static inline std::mutex smMutex;
     static inline std::vector<std::string> smFaults;
 };
-
-/// Waits for xCondition; a wait that does not end means a thread stuck inside the library, and with it
-/// every later stop: nothing more can be tested in this process.
-void AwaitOrAbort(const std::function<bool()>& xCondition, const char* xWhat)
-{
-    if (!WaitUntil(xCondition)) {
-        std::cerr << xWhat << " did not happen within 10 s\n";
-        std::abort();
-    }
-}
 
 /// A host thread that repeats one round until it is stopped.
 class HostLoop {

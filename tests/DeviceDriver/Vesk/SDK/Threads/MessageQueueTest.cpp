@@ -211,11 +211,9 @@ TEST_F(MessageQueue, AnAddedHandlerReplacesTheRegisteredOneWithoutWaitingForTheN
     // change must not wait for it.
     smRegisterOnPass = true;
     Gate::Pass();
-    if (!WaitUntil([] { return smRegistered.load(); })) {
-        std::cerr << "The added handler's ZENTA_RegisterDeviceMessageHandler did not return while the attach "
-                     "notifier waited for room\n";
-        std::abort();
-    }
+    Testing::AwaitOrAbort([] { return smRegistered.load(); },
+        "The return of the added handler's ZENTA_RegisterDeviceMessageHandler while the notifier waited for "
+        "room");
     EXPECT_EQ(smReplaced, Registered);
     // The queue drains; the waiting arrival and every later event reach the new registered handler.
     Gate::Open();
@@ -236,11 +234,8 @@ TEST_F(MessageQueue, AResetFromAnAddedHandlerWhileTheNotifierWaitsForRoomLeavesI
     // push: the manager goes while that thread still has its arrival to deliver.
     smResetOnPass = true;
     Gate::Pass();
-    if (!WaitUntil([] { return smResetResult.load() != -1; })) {
-        std::cerr << "\"Reset\" = \"All\" from the added handler did not return while the attach notifier "
-                     "waited for room\n";
-        std::abort();
-    }
+    Testing::AwaitOrAbort([] { return smResetResult.load() != -1; },
+        "The return of the added handler's \"Reset\" = \"All\" while the notifier waited for room");
     EXPECT_EQ(smResetResult, ZENTA_NO_ERROR);
     Gate::Open();
     // A reset from the host's thread joins every thread let go before. The old manager's registered

@@ -14,6 +14,9 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <iostream>
 #include <mutex>
 #include <random>
 #include <string>
@@ -70,6 +73,16 @@ private:
     std::minstd_rand mRandom;
     bool mPressed = false;
 };
+
+/// Waits for xCondition; a wait that does not end means a thread stuck inside the library, and with it
+/// every later stop: nothing more can be tested in this process.
+inline void AwaitOrAbort(const std::function<bool()>& xCondition, const char* xWhat)
+{
+    if (!Tests::WaitUntil(xCondition)) {
+        std::cerr << xWhat << " did not happen within 10 s\n";
+        std::abort();
+    }
+}
 
 /// The witness: a registered handler that only records, as handler kWitness.
 inline constexpr int kWitness = 0;
