@@ -111,6 +111,15 @@ void MeasurementHandler::CheckCalibrated() const
         throw VeskException(Error::CalibrationExpired, "Calibration expired", Here());
 }
 
+void MeasurementHandler::CheckIntegrationTicks(uint32_t xTicks) const
+{
+    // The instrument names its shortest integration itself; what it does with fewer ticks is not
+    // known, and no reading needs them. No ticks are refused even against a minimum of 0.
+    if (xTicks == 0 || xTicks < mProperties->GetValue<uint32_t>(Keys::MinimalIntegrationTickCount))
+        throw VeskException(
+            Error::IntegrationTimeTooShort, "Integration time less than minimal integration time", Here());
+}
+
 int32_t MeasurementHandler::GetTimeSinceLastCalibration() const
 {
     const int32_t calibrationTime = mProperties->GetValue<int32_t>(Keys::CalibrationTime);

@@ -83,6 +83,11 @@ protected:
     /// expired" once "CalibrationLifeTime" seconds have passed since "CalibrationTime".
     void CheckCalibrated() const;
 
+    /// Returns when xTicks, the integration that a fixed integration time asks for, is at least
+    /// "MinimalIntegrationTickCount" and above 0. Otherwise 0x2087 "Integration time less than minimal
+    /// integration time". The property store's errors pass through.
+    void CheckIntegrationTicks(uint32_t xTicks) const;
+
     /// Seconds since the last calibration, or -1 when not calibrated.
     int32_t GetTimeSinceLastCalibration() const;
     /// Seconds of validity left (1 to "CalibrationLifeTime"), or -1 when not calibrated, expired, or

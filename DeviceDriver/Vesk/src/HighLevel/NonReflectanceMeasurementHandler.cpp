@@ -162,6 +162,8 @@ void NonReflectanceMeasurementHandler::Calibrate()
             return;
         }
         const double time = RoundIntegrationTime(stored);
+        const uint32_t ticks = TimeToTicks(time);
+        CheckIntegrationTicks(ticks);
         const RawSamples_ptr records = CheckIfSaturated(MeasureSamples(time, kOneRecord));
         const double level = GetDarkPixelLevel();
         mCalculator->SetDarkSamples(records, time, records, time, level);
@@ -208,6 +210,7 @@ std::vector<HvSpectrum> NonReflectanceMeasurementHandler::DoMeasurement(bool xSc
         node.SetValue<double>(Keys::IntegrationTime, time);
     } else {
         time = RoundIntegrationTime(node.GetValue<double>(Keys::IntegrationTime));
+        CheckIntegrationTicks(TimeToTicks(time));
         count = node.GetValue<uint16_t>(Keys::NonReflMeasNumOfBrightSamples);
     }
 

@@ -44,13 +44,15 @@ public:
     /// exactly "yes" and no position check, from one record at "IntegrationTime". On the robot with
     /// "IntegrationTime" 0 it only finds and stores an integration time and returns with the handler
     /// not calibrated; the next call calibrates. Fails with 0x2082 for a saturated dark record, 0x2087
-    /// when no integration time above 0 can be found, 0x2089 for "NumberOfDarkPixelSamples" 0, and with
-    /// the calculator's and instrument's errors; the handler is then not calibrated.
+    /// when no integration time above 0 can be found or the robot's "IntegrationTime" comes to fewer
+    /// ticks than "MinimalIntegrationTickCount", 0x2089 for "NumberOfDarkPixelSamples" 0, and with the
+    /// calculator's and instrument's errors; the handler is then not calibrated.
     void Calibrate() override;
 
     /// The mean spectrum of one measurement. Fails with 0x2085 for a scan, 0x2081 or 0x208a without a
     /// valid calibration, 0x2083 for the wrong port, 0x2082 when even the shortest integration
-    /// saturates, 0x2087 when no integration time above 0 can be found, 0x2089 for a
+    /// saturates, 0x2087 when no integration time above 0 can be found or a fixed "IntegrationTime"
+    /// comes to fewer ticks than "MinimalIntegrationTickCount", 0x2089 for a
     /// "NonReflBrightMeasureTime" or "NumberOfDarkPixelSamples" that is not above 0, 0x2084 for a short
     /// delivery, and with the calculator's and instrument's errors. A failure leaves the calibration.
     std::vector<Varlum::HvSpectrum> DoMeasurement(bool xScan) override;

@@ -226,10 +226,12 @@ void ReflectanceMeasurementHandler::Calibrate()
     CheckSensorPosition(SensorPositionType::WhiteTile);
     PreheatLed();
     Properties& node = *GetProperties();
-    if (node.GetValue<std::string>(Keys::AutoIntegrationTime) == Keys::Yes)
+    if (node.GetValue<std::string>(Keys::AutoIntegrationTime) == Keys::Yes) {
         AdjustIntegrationTime();
-    else
+    } else {
         mIntegrationTicks = TimeToTicks(node.GetValue<double>(Keys::IntegrationTime));
+        CheckIntegrationTicks(mIntegrationTicks);
+    }
     // Records of no ticks (a time of 0, negative or not a number) would make every record count endless.
     if (mIntegrationTicks == 0)
         throw VeskException(

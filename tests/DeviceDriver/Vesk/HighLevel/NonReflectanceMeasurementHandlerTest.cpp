@@ -293,5 +293,45 @@ TEST_F(NonReflectanceHandlerTest, RobotCalibrationFindsItsTimeFirstAndCalibrates
     EXPECT_FLOAT_EQ(spectra[0][0], 0.0f);
 }
 
+TEST_F(NonReflectanceHandlerTest, FixedTimeBelowTheShortestIsRefusedBeforeAnyRecord)
+{
+    // The bench's shortest integration is 20 ticks of 0.1 ms; times are brought to the nearest tick.
+    const struct {
+        bool robot; // a robot calibration at the time, else a reading at it
+        double time;
+        bool refused;
+    } cases[] = {
+        {false, 0.0, true},
+        {false, -5.0, true},
+        {false, 1.0, true},
+        {false, 1.94, true},
+        {false, 1.96, false},
+        {false, 2.0, false},
+        {true, 0.3, true},
+        {true, 1.9, true},
+        {true, 2.0, false},
+    };
+    for (const auto& c : cases) {
+        handler.reset();
+        CalibrateThenTurnTo(SensorPositionType::Substrate);
+        Node().SetValue<std::string>("AutoIntegrationTime", "no");
+        Node().SetValue<std::string>("CalibrateAmbientOnRobot", c.robot ? "yes" : "no");
+        Node().SetValue<double>("IntegrationTime", c.time);
+        const auto run = [&] {
+            if (c.robot)
+                Handler().Calibrate();
+            else
+                Handler().DoMeasurement(false);
+        };
+        if (c.refused) {
+            ExpectVeskError(run, 0x2087, "Integration time less than minimal integration time");
+            EXPECT_TRUE(TakeRequests().empty()) << c.time;
+        } else {
+            run();
+            EXPECT_EQ(TakeRequests().front().IntegrationTicks, kMinimalTicks) << c.time;
+        }
+    }
+}
+
 } // namespace
 } // namespace Ostrel::DeviceDriver::Vesk::HighLevel

@@ -156,16 +156,20 @@ TEST_F(ReflectanceHandlerTest, AnOptimumOfZeroFromTheFlashIsRefusedBeforeTheSear
         EXPECT_LT(ticks, 10000u);
 }
 
-TEST_F(ReflectanceHandlerTest, FixedIntegrationTimeBelowOneTickIsRefused)
+TEST_F(ReflectanceHandlerTest, FixedIntegrationTimeBelowTheShortestIsRefused)
 {
     Node().SetValue<std::string>("AutoIntegrationTime", "no");
-    for (double time : {0.0, -5.0, std::numeric_limits<double>::quiet_NaN()}) {
+    // Below one tick, and one tick below the bench's shortest integration of 20 ticks.
+    for (double time : {0.0, -5.0, std::numeric_limits<double>::quiet_NaN(), 1.9}) {
         Node().SetValue<double>("IntegrationTime", time);
         ExpectVeskError(
             [&] { Handler().Calibrate(); }, 0x2087, "Integration time less than minimal integration time");
         // Only the preheating was measured.
         EXPECT_EQ(TakeRequests().size(), 1u) << time;
     }
+    Node().SetValue<double>("IntegrationTime", 2.0);
+    Handler().Calibrate();
+    EXPECT_EQ(TakeRequests().back().IntegrationTicks, kMinimalTicks);
 }
 
 TEST_F(ReflectanceHandlerTest, CalibrationOffTheWhiteTileFailsAndLeavesItNotCalibrated)

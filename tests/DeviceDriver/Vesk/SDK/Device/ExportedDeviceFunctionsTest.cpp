@@ -202,6 +202,52 @@ TEST_F(ExportedDeviceFunctions, AnEmissionReadingIsSeenAgainstTheEqualEnergyWhit
     EXPECT_NEAR(lab[2], 0.0F, 0.05F);
 }
 
+TEST_F(ExportedDeviceFunctions, AFixedTimeBelowTheInstrumentsShortestIsRefused)
+{
+    // The simulated instrument's shortest integration is 20 ticks of 0.1 ms.
+    const struct {
+        const char* mode;
+        bool robot;
+        bool measure; // a reading after a calibration on the white tile, not the calibration
+        const char* time;
+        ZENTA_ResultType code;
+    } cases[] = {
+        {"SingleReflectance", false, false, "1.9", ZENTA_OTHER_ERROR},
+        {"SingleReflectance", false, false, "2", ZENTA_NO_ERROR},
+        {"SingleEmission", false, true, "0.3", ZENTA_OTHER_ERROR},
+        {"SingleEmission", false, true, "1.9", ZENTA_OTHER_ERROR},
+        {"SingleEmission", false, true, "2", ZENTA_NO_ERROR},
+        {"SingleAmbientLight", true, false, "1.9", ZENTA_OTHER_ERROR},
+        {"SingleAmbientLight", true, false, "2", ZENTA_NO_ERROR},
+    };
+    const auto instrument = Bus::Instance().Plug();
+    ASSERT_EQ(ZENTA_SetOption("MeasurementMode", "SingleReflectance"), ZENTA_NO_ERROR);
+    ListenForRotations();
+    for (const auto& c : cases) {
+        const std::string what = std::string(c.mode) + " at " + c.time;
+        ASSERT_EQ(ZENTA_SetOption("MeasurementMode", c.mode), ZENTA_NO_ERROR);
+        ASSERT_EQ(ZENTA_SetOption("AutoIntegrationTime", "no"), ZENTA_NO_ERROR);
+        ASSERT_EQ(ZENTA_SetOption("IntegrationTime", c.time), ZENTA_NO_ERROR);
+        if (c.robot) {
+            ASSERT_EQ(ZENTA_SetOption("CalibrateAmbientOnRobot", "yes"), ZENTA_NO_ERROR);
+        }
+        Turn(*instrument, HeadPosition::WhiteTile);
+        ZENTA_ResultType code = ZENTA_Calibrate();
+        if (c.measure) {
+            ASSERT_EQ(code, ZENTA_NO_ERROR) << what << ": " << Option("LastErrorText");
+            Turn(*instrument, HeadPosition::Substrate);
+            code = ZENTA_TriggerMeasurement();
+        }
+        EXPECT_EQ(code, c.code) << what << ": " << Option("LastErrorText");
+        if (c.code != ZENTA_NO_ERROR) {
+            EXPECT_EQ(Option("LastErrorNumber"), std::to_string(0x2087)) << what;
+            EXPECT_NE(Option("LastErrorText").find("Integration time less than minimal integration time"),
+                std::string::npos)
+                << what;
+        }
+    }
+}
+
 TEST_F(ExportedDeviceFunctions, TheReferenceLineReachesTheChartCorrelationOfTheReflectanceHandler)
 {
     Bus::Instance().Plug();
