@@ -106,7 +106,7 @@ void MeasurementHandler::SetMeasureSettings(
 void MeasurementHandler::CheckCalibrated() const
 {
     if (!mCalibrated)
-        throw VeskException(Error::NotCalibrated, "Device is not calibrated", Here());
+        throw VeskException(Error::NotCalibrated, kNotCalibratedMessage, Here());
     if (GetTimeUntilCalibrationExpire() <= 0)
         throw VeskException(Error::CalibrationExpired, "Calibration expired", Here());
 }

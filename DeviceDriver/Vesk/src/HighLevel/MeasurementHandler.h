@@ -79,6 +79,9 @@ protected:
     /// them; high gain is always off. The property store's errors pass through.
     void SetMeasureSettings(bool xLampOn, bool xScan, uint16_t xLedDuty, uint32_t xTicks, uint32_t xCount);
 
+    /// The text of 0x2081, also for a calibration that does not hold for what a measurement asks.
+    static constexpr const char* kNotCalibratedMessage = "Device is not calibrated";
+
     /// Fails with 0x2081 "Device is not calibrated" when not calibrated, and with 0x208a "Calibration
     /// expired" once "CalibrationLifeTime" seconds have passed since "CalibrationTime".
     void CheckCalibrated() const;

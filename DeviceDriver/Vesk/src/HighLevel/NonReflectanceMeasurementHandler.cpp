@@ -142,9 +142,18 @@ double NonReflectanceMeasurementHandler::AdjustIntegrationTime()
     return result;
 }
 
+void NonReflectanceMeasurementHandler::CheckDarkModelHoldsAt(double xTime) const
+{
+    // One record taken as dark holds the dark current of its own integration only: subtracted from
+    // records of another time it leaves a wrong light, which no check would show.
+    if (mSingleDarkTicks != kDarkModelAtAnyTime && TimeToTicks(xTime) != mSingleDarkTicks)
+        throw VeskException(Error::NotCalibrated, kNotCalibratedMessage, Here());
+}
+
 void NonReflectanceMeasurementHandler::Calibrate()
 {
     SetCalibrated(false);
+    mSingleDarkTicks = kDarkModelAtAnyTime;
     Properties& node = *GetProperties();
     if (node.GetValue<std::string>(Keys::CalibrateAmbientOnRobot) != Keys::Yes) {
         CheckSensorPosition(SensorPositionType::WhiteTile);
@@ -167,6 +176,7 @@ void NonReflectanceMeasurementHandler::Calibrate()
         const RawSamples_ptr records = CheckIfSaturated(MeasureSamples(time, kOneRecord));
         const double level = GetDarkPixelLevel();
         mCalculator->SetDarkSamples(records, time, records, time, level);
+        mSingleDarkTicks = ticks;
     }
     SetCalibrated(true);
 }
@@ -207,10 +217,12 @@ std::vector<HvSpectrum> NonReflectanceMeasurementHandler::DoMeasurement(bool xSc
         if (shortest > time)
             time = shortest;
         time = RoundIntegrationTime(time);
+        CheckDarkModelHoldsAt(time);
         node.SetValue<double>(Keys::IntegrationTime, time);
     } else {
         time = RoundIntegrationTime(node.GetValue<double>(Keys::IntegrationTime));
         CheckIntegrationTicks(TimeToTicks(time));
+        CheckDarkModelHoldsAt(time);
         count = node.GetValue<uint16_t>(Keys::NonReflMeasNumOfBrightSamples);
     }
 

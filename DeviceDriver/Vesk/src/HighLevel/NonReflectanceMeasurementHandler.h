@@ -4,10 +4,10 @@
 //
 // Calibration models the dark signal from dark records at two integration times on the white tile,
 // or, on a robot, from one record at the stored integration time (the first of two calls finds that
-// time). A measurement chooses the integration time (automatically from one trial record, or from
-// "IntegrationTime"), takes the dark-pixel level and the records, and returns their mean spectrum,
-// scaled by the reference of the port. The records of the light itself are not checked for
-// saturation.
+// time). The robot's model holds at that time only. A measurement chooses the integration time
+// (automatically from one trial record, or from "IntegrationTime"), takes the dark-pixel level and
+// the records, and returns their mean spectrum, scaled by the reference of the port. The records of
+// the light itself are not checked for saturation.
 //
 // Threads: no lock of its own; the thread that calibrates and measures owns it (see
 // MeasurementHandler).
@@ -50,11 +50,13 @@ public:
     void Calibrate() override;
 
     /// The mean spectrum of one measurement. Fails with 0x2085 for a scan, 0x2081 or 0x208a without a
-    /// valid calibration, 0x2083 for the wrong port, 0x2082 when even the shortest integration
-    /// saturates, 0x2087 when no integration time above 0 can be found or a fixed "IntegrationTime"
-    /// comes to fewer ticks than "MinimalIntegrationTickCount", 0x2089 for a
-    /// "NonReflBrightMeasureTime" or "NumberOfDarkPixelSamples" that is not above 0, 0x2084 for a short
-    /// delivery, and with the calculator's and instrument's errors. A failure leaves the calibration.
+    /// valid calibration, 0x2081 also after a robot calibration when the integration time is not the
+    /// calibration's (an automatic one is then not written to "IntegrationTime"), 0x2083 for the wrong
+    /// port, 0x2082 when even the shortest integration saturates, 0x2087 when no integration time
+    /// above 0 can be found or a fixed "IntegrationTime" comes to fewer ticks than
+    /// "MinimalIntegrationTickCount", 0x2089 for a "NonReflBrightMeasureTime" or
+    /// "NumberOfDarkPixelSamples" that is not above 0, 0x2084 for a short delivery, and with the
+    /// calculator's and instrument's errors. A failure leaves the calibration.
     std::vector<Varlum::HvSpectrum> DoMeasurement(bool xScan) override;
 
     /// xCount records with the lamp off at xTime ms (brought up to whole ticks); 0x2084 unless exactly
@@ -72,9 +74,17 @@ public:
     double AdjustIntegrationTime();
 
 private:
+    /// Returns unless the calibration's dark model was taken at one integration time only and xTime
+    /// (ms) comes to other ticks; then 0x2081 "Device is not calibrated".
+    void CheckDarkModelHoldsAt(double xTime) const;
+
     std::shared_ptr<CalculatorNonReflectance> mCalculator;
     std::shared_ptr<LowLevel::LowLevelInterface> mLowLevel;
     int32_t mKind;
+    static constexpr uint32_t kDarkModelAtAnyTime = 0;
+    // The ticks of the robot calibration's one dark record, or kDarkModelAtAnyTime after a
+    // calibration on the white tile.
+    uint32_t mSingleDarkTicks = kDarkModelAtAnyTime;
 };
 
 } // namespace Ostrel::DeviceDriver::Vesk::HighLevel

@@ -293,6 +293,59 @@ TEST_F(NonReflectanceHandlerTest, RobotCalibrationFindsItsTimeFirstAndCalibrates
     EXPECT_FLOAT_EQ(spectra[0][0], 0.0f);
 }
 
+TEST_F(NonReflectanceHandlerTest, RobotCalibrationHoldsOnlyAtTheTicksOfItsDarkRecord)
+{
+    Handler(NonReflectanceMeasurementHandler::kAmbientLight);
+    Node().SetValue<std::string>("CalibrateAmbientOnRobot", "yes");
+    Node().SetValue<double>("IntegrationTime", 100.0);
+    CalibrateThenTurnTo(SensorPositionType::Ambient);
+    const auto expectTheLight = [&](const std::string& xWhat) {
+        const std::vector<HvSpectrum> spectra = Handler().DoMeasurement(false);
+        ASSERT_EQ(spectra.size(), 1u);
+        EXPECT_FLOAT_EQ(spectra[0][0], kLightValue * 3.0f) << xWhat;
+        EXPECT_EQ(TakeRequests().back().IntegrationTicks, 1000u) << xWhat;
+    };
+    expectTheLight("the calibration's time");
+
+    const struct {
+        const char* what;
+        const char* key;
+        const char* value;
+        bool holds;
+    } cases[] = {
+        {"the same ticks", "IntegrationTime", "100.04", true},
+        {"another fixed time", "IntegrationTime", "100.2", false},
+        {"the automatic time", "CalibrateAmbientOnRobot", "no", false},
+    };
+    for (const auto& c : cases) {
+        const std::string before = Node().GetValue<std::string>(c.key);
+        Node().SetValue<std::string>(c.key, c.value);
+        if (c.holds) {
+            expectTheLight(c.what);
+        } else {
+            ExpectVeskError([&] { Handler().DoMeasurement(false); }, 0x2081, "Device is not calibrated");
+            // The automatic choice took its trial and the dark-pixel level, but no record of the light
+            // at the time it found (1000 ms), and did not keep that time.
+            for (const MeasureSettingsType& request : TakeRequests())
+                EXPECT_TRUE(request.IntegrationTicks == 5000 || request.IntegrationTicks == kMinimalTicks)
+                    << c.what << ": " << request.IntegrationTicks;
+            EXPECT_EQ(Node().GetValue<std::string>("IntegrationTime"),
+                c.key == std::string("IntegrationTime") ? c.value : "100");
+        }
+        Node().SetValue<std::string>(c.key, before);
+        expectTheLight(std::string(c.what) + ", then back");
+    }
+
+    // A calibration on the white tile holds at every time, also with the option set again.
+    Node().SetValue<std::string>("CalibrateAmbientOnRobot", "no");
+    CalibrateThenTurnTo(SensorPositionType::Ambient);
+    Node().SetValue<std::string>("CalibrateAmbientOnRobot", "yes");
+    Node().SetValue<double>("IntegrationTime", 50.0);
+    const std::vector<HvSpectrum> spectra = Handler().DoMeasurement(false);
+    ASSERT_EQ(spectra.size(), 1u);
+    EXPECT_FLOAT_EQ(spectra[0][0], kLightValue * 3.0f);
+}
+
 TEST_F(NonReflectanceHandlerTest, FixedTimeBelowTheShortestIsRefusedBeforeAnyRecord)
 {
     // The bench's shortest integration is 20 ticks of 0.1 ms; times are brought to the nearest tick.

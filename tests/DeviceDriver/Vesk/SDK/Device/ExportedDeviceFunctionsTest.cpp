@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -200,6 +201,76 @@ TEST_F(ExportedDeviceFunctions, AnEmissionReadingIsSeenAgainstTheEqualEnergyWhit
     EXPECT_GT(lab[0], 100.0F);
     EXPECT_NEAR(lab[1], 0.0F, 0.05F);
     EXPECT_NEAR(lab[2], 0.0F, 0.05F);
+}
+
+/// The worst relative difference between the band values of the last reading and xLight.
+double WorstLightError(const BandArray& xLight)
+{
+    std::array<float, kBands> spectrum {};
+    EXPECT_EQ(ZENTA_GetSpectrum(spectrum.data(), 0), ZENTA_NO_ERROR) << Option("LastErrorText");
+    double worst = 0.0;
+    for (std::size_t band = 0; band < kBands; ++band)
+        worst = std::max(worst, std::abs(spectrum[band] - xLight[band]) / xLight[band]);
+    return worst;
+}
+
+TEST_F(ExportedDeviceFunctions, ARobotCalibrationHoldsAtItsOwnIntegrationTimeOnly)
+{
+    // A light of 12 units gives the brightest pixel at most 3600 counts in 100 ms and 36000 in
+    // 1000 ms behind the diffuser. One record at 100 ms reads out with 1 count of noise and about 2
+    // more of shot noise, and the dark record taken with the light off adds 1: a few counts in some
+    // thousands per pixel, which the bands' unmixing of neighbouring pixels raises to a few tenths
+    // of a per cent. A dark taken at 100 ms and subtracted at 1000 ms leaves the dark current of
+    // the other 900 ms, 360 to 1080 counts in every pixel, which the weaker bands of this light do
+    // not hide: tens of per cent.
+    constexpr double kTolerance = 0.01;
+    const BandArray light = Flat(12.0);
+    const auto instrument = Bus::Instance().Plug();
+    ASSERT_EQ(ZENTA_SetOption("MeasurementMode", "SingleAmbientLight"), ZENTA_NO_ERROR);
+    ListenForRotations();
+    instrument->LayLight(HeadPosition::Ambient, light);
+    const auto calibrateAndRead = [&] {
+        // On the white tile, with the lamp off, no light reaches the sensor.
+        Turn(*instrument, HeadPosition::WhiteTile);
+        ASSERT_EQ(ZENTA_Calibrate(), ZENTA_NO_ERROR) << Option("LastErrorText");
+        Turn(*instrument, HeadPosition::Ambient);
+        ASSERT_EQ(ZENTA_TriggerMeasurement(), ZENTA_NO_ERROR) << Option("LastErrorText");
+    };
+
+    const struct {
+        const char* what;
+        const char* key;
+        const char* other;
+        const char* time; // "IntegrationTime" after a calibration and a reading at the other value
+    } cases[] = {
+        // The automatic time of this light is the longest one.
+        {"automatic time", "CalibrateAmbientOnRobot", "no", "1000"},
+        {"another fixed time", "IntegrationTime", "1000", "1000"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(ZENTA_SetOption("CalibrateAmbientOnRobot", "yes"), ZENTA_NO_ERROR);
+        ASSERT_EQ(ZENTA_SetOption("IntegrationTime", "100"), ZENTA_NO_ERROR);
+        calibrateAndRead();
+        EXPECT_LT(WorstLightError(light), kTolerance) << c.what;
+
+        const std::string before = Option(c.key);
+        ASSERT_EQ(ZENTA_SetOption(c.key, c.other), ZENTA_NO_ERROR);
+        EXPECT_EQ(ZENTA_TriggerMeasurement(), ZENTA_NOT_CALIBRATED) << c.what;
+        EXPECT_EQ(Option("LastErrorNumber"), std::to_string(0x2081));
+        EXPECT_EQ(
+            Option("LastErrorText"), "Exception in ZENTA_TriggerMeasurement:\nDevice is not calibrated");
+        EXPECT_EQ(Option("IntegrationTime"), c.key == std::string("IntegrationTime") ? c.other : "100");
+        // Back at the calibration's own time the calibration holds.
+        ASSERT_EQ(ZENTA_SetOption(c.key, before.c_str()), ZENTA_NO_ERROR);
+        ASSERT_EQ(ZENTA_TriggerMeasurement(), ZENTA_NO_ERROR) << c.what << ": " << Option("LastErrorText");
+        EXPECT_LT(WorstLightError(light), kTolerance) << c.what;
+
+        // A new calibration holds at the other time.
+        ASSERT_EQ(ZENTA_SetOption(c.key, c.other), ZENTA_NO_ERROR);
+        calibrateAndRead();
+        EXPECT_LT(WorstLightError(light), kTolerance) << c.what;
+        EXPECT_EQ(Option("IntegrationTime"), c.time) << c.what;
+    }
 }
 
 TEST_F(ExportedDeviceFunctions, AFixedTimeBelowTheInstrumentsShortestIsRefused)
