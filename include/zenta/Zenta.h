@@ -68,7 +68,8 @@ typedef enum ZENTA_ResultType {
     ZENTA_NOT_CALIBRATED = 6,
     /* The sensor head is in the wrong position for the operation. */
     ZENTA_WRONG_SENSOR_POSITION = 7,
-    /* A paper-relative value was asked for and no substrate was set. */
+    /* A paper-relative density was asked for and no substrate was set. (Paper-relative colour
+     * values without a substrate fail with ZENTA_UNKNOWN_ERROR.) */
     ZENTA_NO_SUBSTRATE = 8,
     /* No usable patches were found in a scan. */
     ZENTA_STRIP_RECOGNITION_FAILED = 9,
@@ -199,10 +200,11 @@ ZENTA_API ZENTA_ResultType ZENTA_RemoveDeviceMessageHandler(ZENTA_DeviceMessageH
 
 /*
  * Sets option xKey to the text xValue. Neither may be NULL, and xKey not empty (an empty value is
- * fine). Returns 0, or for example ZENTA_INVALID_ARGUMENT for a key that no set holds, a read-only
- * option or an unknown measurement mode. A global option is set in the global options when no
- * instrument can be connected; otherwise the instrument's options are searched first, and keys
- * that only an instrument has fail with ZENTA_NOT_CONNECTED without one.
+ * fine). Returns 0, or for example ZENTA_INVALID_ARGUMENT for a read-only option, an unknown
+ * measurement mode or, with an instrument connected, a key that no set holds. A global option is
+ * set in the global options when no instrument can be connected; otherwise the instrument's options
+ * are searched first. Without an instrument every other key fails with ZENTA_NOT_CONNECTED: a key
+ * that only an instrument has, and a misspelt one ("NoSuchKey", "Colorimetric.NoSuch") too.
  *
  * Only what the option's type needs is checked here. A numeric setting that does not convert whole
  * ("abc" or "" for "IntegrationTime", "2.5" for a count) fails with ZENTA_UNKNOWN_ERROR and the text
@@ -220,9 +222,11 @@ ZENTA_API ZENTA_ResultType ZENTA_RemoveDeviceMessageHandler(ZENTA_DeviceMessageH
  * drops the device-message handlers, the registered one and the added ones (so the attach messages
  * end too), and puts the global options back to their defaults at the next call; the error handlers
  * stay, and the last error is that of the reset itself, as after any call. "Reset" = "Zenta" drops
- * only the connected instrument, which is connected anew, uncalibrated, at the next call that needs
- * it. Any other value fails with ZENTA_INVALID_ARGUMENT; without an instrument every value but "All"
- * fails with ZENTA_NOT_CONNECTED.
+ * the connected instrument with its options, which is connected anew at the next call that needs
+ * it, uncalibrated and with the options of the device and of the measurement handlers at their
+ * defaults ("MeasurementMode" undefined, "ReflectanceIlluminationKeyBackup" "D50"): the host sets
+ * them again; the global options stay. Any other value fails with ZENTA_INVALID_ARGUMENT; without
+ * an instrument every value but "All" fails with ZENTA_NOT_CONNECTED.
  * "Say" blinks the text in Morse code on the LED (capital letters, digits and . , ? : - @; any other
  * character is a pause) and returns when done, 1 to 6 seconds per character.
  */
@@ -284,7 +288,9 @@ ZENTA_API int32_t ZENTA_GetNumberOfAvailableSamples(void);
 ZENTA_API ZENTA_ResultType ZENTA_GetSpectrum(float* xSpectrum, int32_t xIndex);
 
 /* Writes 3 colour values of sample xIndex to xTristimulus[0..2], in the colour space of option
- * "ColorSpaceDescription.Type" (CIELab: L*, a*, b*). */
+ * "ColorSpaceDescription.Type" (CIELab: L*, a*, b*). With the white base "Paper" it needs a
+ * substrate, and fails without one with ZENTA_UNKNOWN_ERROR and the text "VarlumCalculator", not
+ * with ZENTA_NO_SUBSTRATE; "Automatic" colour values need none. */
 ZENTA_API ZENTA_ResultType ZENTA_GetTriStimulus(float* xTristimulus, int32_t xIndex);
 
 /* Writes the cyan, magenta, yellow and black densities of sample xIndex to xDensities[0..3], and,

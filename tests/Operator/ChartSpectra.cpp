@@ -16,6 +16,7 @@ constexpr double kC2 = 1.4388e-2;
 constexpr double kNormalisingNm = 560.0;
 constexpr double kDisplayKelvin = 6500.0;
 constexpr double kDisplayLevel = 1.6;
+constexpr double kProjectorLevel = 0.8;
 constexpr double kRoomKelvin = 2856.0;
 constexpr double kRoomLevel = 0.5;
 
@@ -89,6 +90,11 @@ std::vector<NamedBandsType> StripPatches()
 NamedBandsType DisplayWhite()
 {
     return {"a display showing white at 6500 K", Planck(kDisplayKelvin, kDisplayLevel)};
+}
+
+NamedBandsType ProjectorWhite()
+{
+    return {"a projector's white at 6500 K", Planck(kDisplayKelvin, kProjectorLevel)};
 }
 
 NamedBandsType RoomLight()

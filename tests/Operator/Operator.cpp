@@ -6,8 +6,8 @@
 //
 //     umockdev-wrapper zenta_operator [--unplugged] <host> [argument...]
 //
-// With --unplugged no instrument is attached. Exits with the host's exit status (128 + signal when
-// the host was killed), or 3 when it cannot set up.
+// With --unplugged no instrument is attached, then or later. Exits with the host's exit status
+// (128 + signal when the host was killed), or 3 when it cannot set up.
 #include "Simulator/Bus.h"
 #include "Simulator/Instrument.h"
 #include "tests/Operator/ChartSpectra.h"
@@ -62,7 +62,8 @@ std::string Unseen(HeadPosition xHead, HeadPosition xLight)
 }
 
 /// Lays what the step measures and says what was laid; nothing for a calibration. A display is
-/// laid at the measuring position and a lamp at the ambient diffuser, wherever the head is.
+/// laid at the measuring position, a projector's light at the projector position and a lamp at the
+/// ambient diffuser, wherever the head is.
 std::string LayScene(Simulator::Instrument& xInstrument, const std::string& xStep, HeadPosition xHead)
 {
     xInstrument.ClearScene();
@@ -87,6 +88,11 @@ std::string LayScene(Simulator::Instrument& xInstrument, const std::string& xSte
         xInstrument.LayLight(HeadPosition::Substrate, light.bands);
         return "holds it on " + light.name + Unseen(xHead, HeadPosition::Substrate) + ", ";
     }
+    if (xStep == "Projector") {
+        const NamedBandsType light = ProjectorWhite();
+        xInstrument.LayLight(HeadPosition::Projector, light.bands);
+        return "shines " + light.name + " on its window" + Unseen(xHead, HeadPosition::Projector) + ", ";
+    }
     if (xStep == "Ambient light") {
         const NamedBandsType light = RoomLight();
         xInstrument.LayLight(HeadPosition::Ambient, light.bands);
@@ -95,7 +101,7 @@ std::string LayScene(Simulator::Instrument& xInstrument, const std::string& xSte
     return "";
 }
 
-/// Acts on one line of the host's output when it is a prompt.
+/// Acts on one line of the host's output, without its line end, when it is a prompt.
 void Act(Simulator::Instrument& xInstrument, const std::string& xLine)
 {
     const std::size_t head = xLine.find(kHeadMark);
@@ -202,8 +208,12 @@ int Run(int xArgc, char** xArgv)
         while ((length = getline(&line, &capacity, from)) > 0) {
             std::fwrite(line, 1, static_cast<std::size_t>(length), stdout);
             std::fflush(stdout);
+            // A prompt without its final "." names the position up to the line's end.
+            std::string text(line, static_cast<std::size_t>(length));
+            while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+                text.pop_back();
             if (instrument)
-                Act(*instrument, std::string(line, static_cast<std::size_t>(length)));
+                Act(*instrument, text);
         }
         std::free(line);
         std::fclose(from);

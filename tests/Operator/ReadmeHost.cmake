@@ -1,0 +1,15 @@
+# Writes the C host of README.md, its first ```c block, to OUTPUT, so that the tests build and run
+# the very text that a reader copies.
+file(READ ${README} text)
+string(FIND "${text}" "```c\n" start)
+if(start EQUAL -1)
+    message(FATAL_ERROR "${README} holds no C block")
+endif()
+math(EXPR start "${start} + 5")
+string(SUBSTRING "${text}" ${start} -1 text)
+string(FIND "${text}" "```" end)
+if(end EQUAL -1)
+    message(FATAL_ERROR "the C block of ${README} is not closed")
+endif()
+string(SUBSTRING "${text}" 0 ${end} text)
+file(WRITE ${OUTPUT} "${text}")
