@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Utilities/Exceptions/Location.h"
+#include "Utilities/Tools/KeptUntilUnload.h"
 #include "Varlum/Internals/Angles.h"
 #include "Varlum/Internals/BaseCalculator.h"
 #include "Varlum/Internals/HvIllumination.h"
@@ -79,15 +80,16 @@ float InverseLabFunction(float xF, float xWhite)
 
 const HvIllumination& EmissionIllumination()
 {
-    static const HvIllumination kEmission(HvIlluminationTYPE::Emission);
-    return kEmission;
+    // Kept until the unload, as the other conditions that a call may reach while the process ends.
+    static Utilities::Tools::KeptUntilUnload<const HvIllumination> kEmission(HvIlluminationTYPE::Emission);
+    return kEmission.Get();
 }
 
 // The physical filter of default conditions, "No".
 const HvMeasureConditions& DefaultConditions()
 {
-    static const HvMeasureConditions kDefault;
-    return kDefault;
+    static Utilities::Tools::KeptUntilUnload<const HvMeasureConditions> kDefault;
+    return kDefault.Get();
 }
 
 HvSpectrum FlatSpectrum(const HvMeasureConditions& xConditions)

@@ -2,6 +2,7 @@
 
 #include "Varlum/HvColorVector.h"
 #include "Varlum/MeasureConditionVocabulary.h"
+#include "Utilities/Tools/KeptUntilUnload.h"
 #include "Varlum/VarlumService.h"
 
 namespace Ostrel::DeviceDriver::Vesk::HighLevel::Correlation {
@@ -35,8 +36,9 @@ CorrelationBasicElement::CorrelationBasicElement(float xL, float xA, float xB)
 
 const HvMeasureConditions& CielabConditions()
 {
-    static const HvMeasureConditions conditions = MakeCielabConditions();
-    return conditions;
+    // Kept until the unload: a measurement of another thread may still use them while the process ends.
+    static ::Ostrel::Utilities::Tools::KeptUntilUnload<const HvMeasureConditions> conditions(MakeCielabConditions());
+    return conditions.Get();
 }
 
 CorrelationBasicElement PatchFromSpectrum(const HvSpectrum& xSpectrum)
