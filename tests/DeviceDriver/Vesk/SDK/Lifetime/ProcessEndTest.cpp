@@ -47,6 +47,7 @@ struct ApiType {
 
 ApiType smApi;
 // Never destroyed: the host's threads may still use it while the process ends.
+Simulator::Instrument_ptr* smKeptInstrument = nullptr;
 Simulator::Instrument* smInstrument = nullptr;
 std::atomic<int> smErrorsHeard {0};
 
@@ -69,8 +70,8 @@ template <typename Function> void Resolve(void* xLibrary, const char* xName, Fun
 void LoadAndConnect(void (*xAtExit)())
 {
     alarm(kEndLimitSeconds);
-    const auto* const kept = new Simulator::Instrument_ptr(Bus::Instance().Plug());
-    smInstrument = kept->get();
+    smKeptInstrument = new Simulator::Instrument_ptr(Bus::Instance().Plug());
+    smInstrument = smKeptInstrument->get();
     std::atexit(xAtExit);
     void* library = dlopen(ZENTA_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {
