@@ -1,8 +1,8 @@
 #include "DeviceDriver/Vesk/src/HighLevel/Correlation/CorrelationBasicElement.h"
 
+#include "Utilities/Tools/KeptUntilUnload.h"
 #include "Varlum/HvColorVector.h"
 #include "Varlum/MeasureConditionVocabulary.h"
-#include "Utilities/Tools/KeptUntilUnload.h"
 #include "Varlum/VarlumService.h"
 
 namespace Ostrel::DeviceDriver::Vesk::HighLevel::Correlation {
@@ -37,7 +37,8 @@ CorrelationBasicElement::CorrelationBasicElement(float xL, float xA, float xB)
 const HvMeasureConditions& CielabConditions()
 {
     // Kept until the unload: a measurement of another thread may still use them while the process ends.
-    static ::Ostrel::Utilities::Tools::KeptUntilUnload<const HvMeasureConditions> conditions(MakeCielabConditions());
+    static ::Ostrel::Utilities::Tools::KeptUntilUnload<const HvMeasureConditions> conditions(
+        MakeCielabConditions());
     return conditions.Get();
 }
 

@@ -5,6 +5,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <boost/format.hpp>
@@ -53,8 +54,15 @@ bool smGlobalHolderGone = false;
 // other threads may still make. After the unload GetGlobalProperties gives an empty pointer instead of
 // reaching a destroyed object.
 struct GlobalHolderType {
-    std::shared_ptr<Properties> set;
+    explicit GlobalHolderType(std::shared_ptr<Properties> xSet)
+        : set(std::move(xSet))
+    {
+    }
     ~GlobalHolderType() { smGlobalHolderGone = true; }
+    GlobalHolderType(const GlobalHolderType&) = delete;
+    GlobalHolderType& operator=(const GlobalHolderType&) = delete;
+
+    std::shared_ptr<Properties> set;
 };
 
 GlobalHolderType& GlobalHolder()

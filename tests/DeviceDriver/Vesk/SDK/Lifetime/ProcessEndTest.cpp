@@ -197,7 +197,8 @@ bool Calibrated()
 {
     smInstrument->RotateHead(Simulator::HeadPosition::WhiteTile);
     if (!WaitUntil([] {
-            return smApi.getSensorPosition() == ZENTA_POSITION_WHITE_TILE && smApi.calibrate() == ZENTA_NO_ERROR;
+            return smApi.getSensorPosition() == ZENTA_POSITION_WHITE_TILE
+                && smApi.calibrate() == ZENTA_NO_ERROR;
         }))
         return false;
     smInstrument->RotateHead(Simulator::HeadPosition::Substrate);
@@ -239,9 +240,8 @@ class EndFromAHandler : public ProcessEnd, public ::testing::WithParamInterface<
     if (!WaitUntil([&] { return LedShown(*smInstrument) != before; }))
         std::exit(1);
     // Once the handler has begun to end the process, the bench is left alone.
-    const auto untilTheEnd = [](std::chrono::milliseconds xPause) {
-        return WaitUntil([] { return smEnding.load(); }, xPause);
-    };
+    const auto untilTheEnd
+        = [](std::chrono::milliseconds xPause) { return WaitUntil([] { return smEnding.load(); }, xPause); };
     if (xCase.ender == EnderType::Attach) {
         // Another instrument, plugged in again until the attach watcher hears it.
         Simulator::InstrumentConfigType config;
@@ -264,7 +264,8 @@ class EndFromAHandler : public ProcessEnd, public ::testing::WithParamInterface<
 
 TEST_P(EndFromAHandler, LeavesTheHostsCallInsideAlone)
 {
-    EXPECT_EXIT(EndFromAHandlerWhileInside(GetParam()), ::testing::ExitedWithCode(0), "ended from a handler\n");
+    EXPECT_EXIT(
+        EndFromAHandlerWhileInside(GetParam()), ::testing::ExitedWithCode(0), "ended from a handler\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Handlers, EndFromAHandler,
@@ -273,7 +274,9 @@ INSTANTIATE_TEST_SUITE_P(Handlers, EndFromAHandler,
         EndFromAHandlerCaseType {"AddedDuringSay", EnderType::Added, InsideType::Say},
         EndFromAHandlerCaseType {"AttachDuringSay", EnderType::Attach, InsideType::Say},
         EndFromAHandlerCaseType {"AddedDuringAMeasurement", EnderType::Added, InsideType::Measurement}),
-    [](const ::testing::TestParamInfo<EndFromAHandlerCaseType>& xInfo) { return std::string(xInfo.param.name); });
+    [](const ::testing::TestParamInfo<EndFromAHandlerCaseType>& xInfo) {
+        return std::string(xInfo.param.name);
+    });
 
 TEST_F(ProcessEnd, AHostsExitHandlerThatCallsAfterTheEndGetsACodeAtOnce)
 {
