@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -161,6 +162,12 @@ struct EndFromAHandlerCaseType {
     EnderType ender;
     InsideType inside;
 };
+
+// Its name, in place of its bytes, in the test's output.
+[[maybe_unused]] void PrintTo(const EndFromAHandlerCaseType& xCase, std::ostream* xStream)
+{
+    *xStream << xCase.name;
+}
 
 std::atomic<bool> smEnding {false};
 
