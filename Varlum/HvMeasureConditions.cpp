@@ -2,6 +2,7 @@
 
 #include "Utilities/Exceptions/Exceptions.h"
 #include "Utilities/Exceptions/Location.h"
+#include "Utilities/Tools/KeptUntilUnload.h"
 #include "Varlum/HvSpectrum.h"
 #include "Varlum/Internals/DensityCalculator.h"
 #include "Varlum/Internals/MeasureConditionTranslator.h"
@@ -26,9 +27,10 @@ constexpr const char* kCustomConditionDisable = "Disable";
 // The default map, shared by every object that never changed its custom conditions.
 const HvMeasureConditions::CustomConditions& DefaultCustomConditions()
 {
-    static const HvMeasureConditions::CustomConditions defaults
-        = {{kCustomConditionKey, kCustomConditionDisable}};
-    return defaults;
+    // Kept until the unload: a call of another thread may still read it while the process ends.
+    static Utilities::Tools::KeptUntilUnload<const HvMeasureConditions::CustomConditions> defaults(
+        HvMeasureConditions::CustomConditions {{kCustomConditionKey, kCustomConditionDisable}});
+    return defaults.Get();
 }
 
 } // namespace

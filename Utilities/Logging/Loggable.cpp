@@ -1,5 +1,6 @@
 #include "Utilities/Logging/Loggable.h"
 
+#include "Utilities/Tools/KeptUntilUnload.h"
 #include "Utilities/Tools/LibraryLoader.h"
 
 #include <atomic>
@@ -60,8 +61,8 @@ std::shared_ptr<const LoggingBridgeType> SetUp()
 }
 
 // Set when the process starts destroying its static objects, before the logging library destroys its
-// own: from then on nothing calls into the library. Trivially destructible, so Loggable objects that are
-// destroyed later can still read it.
+// own, and at the unload: from then on nothing calls into the library. Trivially destructible, so
+// Loggable objects that are destroyed later can still read it.
 std::atomic<bool> smRetired {false};
 
 void Retire()
@@ -77,8 +78,8 @@ bool IsRetired()
 // What the set-up found, once it has run; null before.
 std::atomic<const LoggingBridgeType*> smBridge {nullptr};
 
-// Its construction completes after the library has been loaded, so the process destroys it before the
-// library's own static objects.
+// Kept until the unload, which retires logging and drops the bridge; the end of the process leaves it
+// whole, since a thread may be reading it just as logging is retired.
 struct BridgeHolderType {
     BridgeHolderType() { smBridge.store(bridge.get()); }
     ~BridgeHolderType()
@@ -91,13 +92,23 @@ struct BridgeHolderType {
     std::shared_ptr<const LoggingBridgeType> bridge = SetUp();
 };
 
+// Its construction completes after the logging library has been loaded, so the end of the process
+// destroys it, retiring logging, before the logging library's own static objects.
+struct RetirementType {
+    RetirementType() = default;
+    ~RetirementType() { Retire(); }
+    RetirementType(const RetirementType&) = delete;
+    RetirementType& operator=(const RetirementType&) = delete;
+};
+
 std::shared_ptr<const LoggingBridgeType> CurrentBridge()
 {
     if (IsRetired())
         return nullptr;
     // Initialised exactly once, also when the first objects are made on several threads at once.
-    static const BridgeHolderType holder;
-    return holder.bridge;
+    static Tools::KeptUntilUnload<const BridgeHolderType> holder;
+    static const RetirementType retirement;
+    return holder.Get().bridge;
 }
 
 void Release(const LoggingBridgeType& xBridge, LoggerInstance* xInstance)

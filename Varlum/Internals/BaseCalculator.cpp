@@ -2,6 +2,7 @@
 
 #include "Utilities/Exceptions/Exceptions.h"
 #include "Utilities/Exceptions/Location.h"
+#include "Utilities/Tools/KeptUntilUnload.h"
 
 namespace Ostrel::Varlum::Internals {
 
@@ -10,9 +11,10 @@ using Utilities::Tools::SmartPointer;
 
 SmartPointer<HvSample>& BaseCalculator::PaperWhite()
 {
-    // Made on first use, so that no other static's construction can find it unbuilt.
-    static SmartPointer<HvSample> paperWhite;
-    return paperWhite;
+    // Made on first use, so that no other static's construction can find it unbuilt, and kept until the
+    // unload: a call of another thread may still read it while the process ends.
+    static Utilities::Tools::KeptUntilUnload<SmartPointer<HvSample>> paperWhite;
+    return paperWhite.Get();
 }
 
 bool BaseCalculator::GetSpecBasedToPapWhite(HvSpectrum& xSpectrum)

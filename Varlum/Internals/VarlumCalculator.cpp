@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Utilities/Exceptions/Location.h"
+#include "Utilities/Tools/KeptUntilUnload.h"
 #include "Varlum/Internals/Angles.h"
 #include "Varlum/Internals/BaseCalculator.h"
 #include "Varlum/Internals/HvIllumination.h"
@@ -22,8 +23,16 @@ using Utilities::Exceptions::Located;
 
 namespace {
 
-// The one weight-factor cache of the process.
-VarlumFilter gFilter;
+// The one weight-factor cache of the process, kept until the unload: a conversion of another thread may
+// still use it while the process ends.
+VarlumFilter& TheFilter()
+{
+    static Utilities::Tools::KeptUntilUnload<VarlumFilter> smFilter;
+    return smFilter.Get();
+}
+
+// Built when the library is loaded.
+[[maybe_unused]] const bool kFilterBuilt = (TheFilter(), true);
 
 constexpr int16_t kX = 0;
 constexpr int16_t kY = 1;
@@ -79,15 +88,16 @@ float InverseLabFunction(float xF, float xWhite)
 
 const HvIllumination& EmissionIllumination()
 {
-    static const HvIllumination kEmission(HvIlluminationTYPE::Emission);
-    return kEmission;
+    // Kept until the unload, as the other conditions that a call may reach while the process ends.
+    static Utilities::Tools::KeptUntilUnload<const HvIllumination> kEmission(HvIlluminationTYPE::Emission);
+    return kEmission.Get();
 }
 
 // The physical filter of default conditions, "No".
 const HvMeasureConditions& DefaultConditions()
 {
-    static const HvMeasureConditions kDefault;
-    return kDefault;
+    static Utilities::Tools::KeptUntilUnload<const HvMeasureConditions> kDefault;
+    return kDefault.Get();
 }
 
 HvSpectrum FlatSpectrum(const HvMeasureConditions& xConditions)
@@ -122,11 +132,11 @@ bool VarlumCalculator::GetVector_CIEXYZ(
                 return false;
             spectrum = &*relative;
         }
-        gFilter.SetMeasuringConditions(*conditions);
+        TheFilter().SetMeasuringConditions(*conditions);
         xResult.SetMeasureConditions(xSpectrum.GetMeasureConditions(), *conditions);
         const int32_t count = GetSpectralGrid().count;
         for (int16_t axis = kX; axis <= kZ; ++axis) {
-            const float* weights = gFilter[axis];
+            const float* weights = TheFilter()[axis];
             float sum = 0.0f;
             for (int32_t j = 0; j < count; ++j)
                 sum = weights[j] * (*spectrum)[j] + sum;
@@ -139,11 +149,11 @@ bool VarlumCalculator::GetVector_CIEXYZ(
 bool VarlumCalculator::GetNormValence(const HvMeasureConditions& xConditions, HvColorVector& xResult)
 {
     return Located(HerePoint(), [&] {
-        gFilter.SetMeasuringConditions(xConditions);
+        TheFilter().SetMeasuringConditions(xConditions);
         xResult.SetMeasureConditions(DefaultConditions(), xConditions);
-        const float scale = gFilter.GetFilterSum(kY) / kWhiteY;
+        const float scale = TheFilter().GetFilterSum(kY) / kWhiteY;
         for (int16_t axis = kX; axis <= kZ; ++axis)
-            xResult[axis] = scale * gFilter.GetFilterSum(axis);
+            xResult[axis] = scale * TheFilter().GetFilterSum(axis);
         return true;
     });
 }
@@ -151,10 +161,11 @@ bool VarlumCalculator::GetNormValence(const HvMeasureConditions& xConditions, Hv
 bool VarlumCalculator::GetVector_CIELab(const HvColorVector& xXyz, HvColorVector& xResult)
 {
     return Located(HerePoint(), [&] {
-        gFilter.SetMeasuringConditions(xXyz.GetMeasureConditions());
+        TheFilter().SetMeasuringConditions(xXyz.GetMeasureConditions());
         float f[3];
         for (int16_t axis = kX; axis <= kZ; ++axis) {
-            const float t = ((xXyz[axis] * gFilter.GetFilterSum(kY)) / gFilter.GetFilterSum(axis)) / kWhiteY;
+            const float t
+                = ((xXyz[axis] * TheFilter().GetFilterSum(kY)) / TheFilter().GetFilterSum(axis)) / kWhiteY;
             f[axis] = LabFunction(t);
         }
         xResult.SetMeasureConditions(xXyz.GetMeasureConditions());
@@ -182,14 +193,14 @@ bool VarlumCalculator::GetVector_CIELab(
 bool VarlumCalculator::GetVector_CIEXYZ(const HvColorVector& xLab, HvColorVector& xResult)
 {
     return Located(HerePoint(), [&] {
-        gFilter.SetMeasuringConditions(xLab.GetMeasureConditions());
+        TheFilter().SetMeasuringConditions(xLab.GetMeasureConditions());
         float f[3];
         f[kY] = (kLightnessOffset + xLab[0]) / kLightnessScale;
         f[kX] = f[kY] + xLab[1] / kAScale;
         f[kZ] = xLab[2] / (-kBScale) + f[kY];
         xResult.SetMeasureConditions(xLab.GetMeasureConditions());
         for (int16_t axis = kX; axis <= kZ; ++axis) {
-            const float white = (gFilter.GetFilterSum(axis) * kWhiteY) / gFilter.GetFilterSum(kY);
+            const float white = (TheFilter().GetFilterSum(axis) * kWhiteY) / TheFilter().GetFilterSum(kY);
             xResult[axis] = InverseLabFunction(f[axis], white);
         }
         return true;
@@ -395,7 +406,7 @@ bool VarlumCalculator::GetVector_RxRyRz(
             return false;
         GetNormValence(xConditions, white);
         xResult.SetMeasureConditions(xyz.GetMeasureConditions());
-        const float* weightsX = gFilter[kX];
+        const float* weightsX = TheFilter()[kX];
         float blueLobe = 0.0f;
         for (uint16_t j = 0; j < kBlueLobeBands; ++j)
             blueLobe += weightsX[j];

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <new>
 #include <utility>
 
 namespace Ostrel::Platform::Usb::Libusb {
@@ -75,39 +76,55 @@ namespace Ostrel::Platform::Usb {
 
 namespace {
 
-Host_ptr MakeHost()
-{
-    return std::make_shared<Libusb::LibusbHost>(std::make_shared<Libusb::LibusbContext>());
-}
-
-// The host that callers share while any of them holds it; the host itself goes with its last user.
-// Nothing has to be destroyed in the mutex and the flag, so they stay valid at every point of unload;
-// the cache goes with the library's statics, and a call that comes after it (from an object that
-// outlives static destruction) gets a host of its own.
+// The host that callers share while any of them holds it; the host itself goes with its last user, and
+// takes its entry here along. The cache is never destroyed: a call of another thread may still ask
+// for the host while the process ends, and once no host is left it holds nothing, so that unloading
+// the library leaves nothing on the heap. The mutex has nothing to destroy.
 std::mutex smHostMutex;
-bool smHostCacheGone = false;
 
 struct HostCacheType {
     std::weak_ptr<Host> host;
-    ~HostCacheType()
-    {
-        const std::lock_guard lock(smHostMutex);
-        smHostCacheGone = true;
-    }
+    // The host that the entry names, told apart from a newer one when it goes.
+    const Host* named = nullptr;
 };
+
+HostCacheType& HostCache()
+{
+    alignas(HostCacheType) static unsigned char smStorage[sizeof(HostCacheType)];
+    static HostCacheType* const smCache = ::new (static_cast<void*>(smStorage)) HostCacheType;
+    return *smCache;
+}
+
+// The last user of xHost let it go: its entry goes too, unless a newer host has taken its place.
+void Forget(const Host* xHost) noexcept
+{
+    const std::lock_guard lock(smHostMutex);
+    HostCacheType& cache = HostCache();
+    if (cache.named == xHost) {
+        cache.host.reset();
+        cache.named = nullptr;
+    }
+}
+
+Host_ptr MakeHost()
+{
+    return Host_ptr(new Libusb::LibusbHost(std::make_shared<Libusb::LibusbContext>()), [](Host* xHost) {
+        Forget(xHost);
+        delete xHost;
+    });
+}
 
 } // namespace
 
 Host_ptr GetHost()
 {
-    static HostCacheType smCache;
+    HostCacheType& cache = HostCache();
     const std::lock_guard lock(smHostMutex);
-    if (smHostCacheGone)
-        return MakeHost();
-    Host_ptr host = smCache.host.lock();
+    Host_ptr host = cache.host.lock();
     if (!host) {
         host = MakeHost();
-        smCache.host = host;
+        cache.host = host;
+        cache.named = host.get();
     }
     return host;
 }

@@ -7,6 +7,10 @@
 // delivery), so its call is refused at once rather than waited for. Unloading and the end of the
 // process enter the same way, so that no call is inside while the device manager goes.
 //
+// Once the library has ended (the end of the process or the unload closed the gate), every gate on
+// every thread is closed: it enters nothing and waits for nothing, also on a thread that already holds
+// the gate, so the call returns at once.
+//
 // The mutex is never destroyed: a call or an exit that comes while the process's statics go still
 // finds it. There is no condition variable, which an exit could destroy under a waiting thread.
 //
@@ -25,11 +29,19 @@ public:
     CallGate& operator=(const CallGate&) = delete;
 
     /// Whether this gate got in. When it did not, another thread is inside and the caller is one of the
-    /// library's threads: it must do nothing that belongs to the call inside.
+    /// library's threads, or the gate is closed: it must do nothing that belongs to the call inside.
     bool IsHeld() const noexcept { return mHeld; }
+    /// Whether the library had ended when this gate came, or ended while it waited: it did not get in,
+    /// and the caller must touch nothing of the library's.
+    bool IsClosed() const noexcept { return mClosed; }
+
+    /// Closes every gate from now on, for good; a gate that holds the lock keeps it until it goes. For
+    /// the end of the process and the unload.
+    static void Close() noexcept;
 
 private:
     bool mHeld = false;
+    bool mClosed = false;
 };
 
 } // namespace Ostrel::DeviceDriver::Vesk::SDK

@@ -7,6 +7,7 @@
 
 #include "DeviceDriver/Vesk/src/SDK/ResultCodeTable.h"
 #include "DeviceDriver/Vesk/src/Utilities/Configuration/Properties.h"
+#include "Utilities/Tools/KeptUntilUnload.h"
 
 namespace Ostrel::DeviceDriver::Vesk::SDK {
 
@@ -37,8 +38,10 @@ bool ErrorHandler::ByAddress::operator()(ZENTA_ErrorHandlerEx xLeft, ZENTA_Error
 
 std::shared_ptr<ErrorHandler> ErrorHandler::Instance()
 {
-    static const std::shared_ptr<ErrorHandler> smInstance = std::make_shared<ErrorHandler>();
-    return smInstance;
+    // Kept until the unload: a call of another thread may still come while the process ends.
+    static ::Ostrel::Utilities::Tools::KeptUntilUnload<const std::shared_ptr<ErrorHandler>> smInstance(
+        std::make_shared<ErrorHandler>());
+    return smInstance.Get();
 }
 
 ErrorHandler::ErrorHandler()

@@ -34,8 +34,9 @@ public:
     /// The internal number recorded for every exception that carries none; it has no public code.
     static constexpr int32_t kForeignExceptionNumber = -1;
 
-    /// The one error state, created on first use (once, whatever the number of threads asking).
-    /// Creating it publishes "LastError" = "0", "LastErrorText" = "" and "LastErrorNumber" = "0".
+    /// The one error state, created on first use (once, whatever the number of threads asking) and kept
+    /// until the library is unloaded; the end of the process leaves it whole. Creating it publishes
+    /// "LastError" = "0", "LastErrorText" = "" and "LastErrorNumber" = "0".
     static std::shared_ptr<ErrorHandler> Instance();
 
     ErrorHandler();

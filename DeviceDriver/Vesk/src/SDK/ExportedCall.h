@@ -21,8 +21,10 @@
 // exported calls run one at a time. A call from one of the library's own threads (a device-message
 // handler) that finds another thread inside is refused: it writes its trace and one line at level 4,
 // returns ZENTA_LIBRARY_BUSY (or "", NULL, 0), and touches neither the last error nor any other state,
-// nor calls an error handler; all of those belong to the call inside. A frame belongs to the one call on
-// the calling thread.
+// nor calls an error handler; all of those belong to the call inside. Once the library has ended (the
+// end of the process or the unload closed the gate), a call on any thread writes no trace, touches
+// nothing and returns at once ZENTA_NOT_CONNECTED (or "", NULL, 0): no device manager can be made any
+// more. A frame belongs to the one call on the calling thread.
 #pragma once
 
 #include "DeviceDriver/Vesk/src/Utilities/InterfaceLogger.h"
@@ -97,6 +99,8 @@ public:
     explicit ExportedCall(const char* xFunctionName, const Arguments&... xArguments) noexcept
         : mFunctionName(xFunctionName)
     {
+        if (mGate.IsClosed())
+            return;
         try {
             mLogger.emplace(kInterfaceCategory, xFunctionName);
         } catch (...) {
@@ -131,6 +135,8 @@ private:
     auto Execute(Body&& xBody, bool xClearFirst) noexcept -> std::decay_t<std::invoke_result_t<Body&>>
     {
         using Result = std::decay_t<std::invoke_result_t<Body&>>;
+        if (mGate.IsClosed())
+            return ValueAfterFailure<Result>(ZENTA_NOT_CONNECTED);
         if (!mGate.IsHeld())
             return Refused<Result>();
         ZENTA_ResultType code = ZENTA_UNKNOWN_ERROR;

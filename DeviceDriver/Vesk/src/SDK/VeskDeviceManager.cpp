@@ -10,6 +10,8 @@
 #include "DeviceDriver/Vesk/src/SDK/GlobalOptions.h"
 #include "DeviceDriver/Vesk/src/Utilities/InterfaceLogger.h"
 #include "DeviceDriver/Vesk/src/Utilities/VeskException.h"
+#include "Utilities/Tools/Immortal.h"
+#include "Utilities/Tools/KeptUntilUnload.h"
 #include "Utilities/Tools/LibraryThread.h"
 #include "Utilities/Tools/OrphanThreads.h"
 #include "Utilities/Tools/ThreadText.h"
@@ -69,40 +71,77 @@ constexpr GlobalDefaultType kGlobalDefaults[] = {
     {"IndicatorLEDClose", "0;0;0;0", false},
 };
 
-// The process-wide manager. The holder goes with the library's statics and takes the manager with
-// it, so that a process that exits with an instrument connected joins the threads first.
+// The process-wide manager, in a holder that is never destroyed: a call or a library thread may still
+// reach it while the process ends. The end of the process and the unload end the manager itself.
+// Set by the unload: from then on no manager is made.
 bool smHolderGone = false;
 
 struct InstanceHolderType {
     std::shared_ptr<VeskDeviceManager> manager;
-    ~InstanceHolderType()
-    {
-        // No call is inside while the manager goes: on a host thread the end of the process waits for
-        // the call inside; on a library thread it tries once and otherwise goes on all the same.
-        const CallGate gate;
-        try {
-            std::shared_ptr<VeskDeviceManager> last = std::move(manager);
-        } catch (...) {
-            // Nothing may leave a static destructor.
-        }
-        smHolderGone = true;
-    }
 };
 
 InstanceHolderType* smHolder = nullptr;
 
+// Set when the process destroys the library's objects built at load time. The end of the process does
+// so before it runs the unload hook, the unload after it; so the hook tells the two apart.
+bool smStaticsGoing = false;
+
+struct StaticsWatchType {
+    StaticsWatchType() = default;
+    ~StaticsWatchType() { smStaticsGoing = true; }
+    StaticsWatchType(const StaticsWatchType&) = delete;
+    StaticsWatchType& operator=(const StaticsWatchType&) = delete;
+};
+
+[[maybe_unused]] const StaticsWatchType smStaticsWatch;
+
+/// The end of the process, once: no call is inside while the manager goes, and none comes after. On a
+/// host thread it waits for the call inside, then does what "Reset" = "All" does; on a library thread
+/// (a handler that ends the process) it tries once, and when a host's call is inside it leaves that
+/// call everything it uses. Either way every later call, on any thread, returns at once. Nothing else
+/// is destroyed: threads that still run may still reach it.
+void EndOfProcess() noexcept
+{
+    try {
+        const CallGate gate;
+        if (gate.IsClosed())
+            return;
+        if (gate.IsHeld() && smHolder != nullptr) {
+            std::shared_ptr<VeskDeviceManager> last = std::move(smHolder->manager);
+            last.reset();
+            // Let-go threads that have ended would be reaped here, without waiting; one that still runs is
+            // not waited for, the process ends it.
+        }
+        CallGate::Close();
+    } catch (...) {
+        // Nothing may leave an exit handler.
+        CallGate::Close();
+    }
+}
+
+// Made with the holder, so that the process runs it after the exit handlers and static objects that
+// came later (a host's global object that stops a thread which calls the library finds it whole) and
+// before those that came earlier, which then get a code at once.
+struct EndOfProcessType {
+    EndOfProcessType() = default;
+    ~EndOfProcessType() { EndOfProcess(); }
+    EndOfProcessType(const EndOfProcessType&) = delete;
+    EndOfProcessType& operator=(const EndOfProcessType&) = delete;
+};
+
 InstanceHolderType& Holder()
 {
-    static InstanceHolderType holder;
-    smHolder = &holder;
-    return holder;
+    static ::Ostrel::Utilities::Tools::Immortal<InstanceHolderType> holder;
+    smHolder = &holder.Get();
+    [[maybe_unused]] static const EndOfProcessType end;
+    return holder.Get();
 }
 
 } // namespace
 
 std::shared_ptr<VeskDeviceManager> VeskDeviceManager::Instance()
 {
-    // A call that comes while the library's statics are being destroyed finds no manager to make.
+    // A call that comes after the unload, on a thread that was let go, finds no manager to make.
     if (smHolderGone)
         throw VeskException(DeviceError::NoDeviceConnected, "No device connected", Here());
     InstanceHolderType& holder = Holder();
@@ -184,8 +223,7 @@ VeskDeviceManager::~VeskDeviceManager()
     ReleaseDevice();
     // A device that a caller still holds keeps its event thread, which then reports nothing more; a
     // delivery it began earlier ends first. The exported calls, one at a time, never leave a device
-    // held here: only a handler that ends the process while the host's thread is inside a call, and the
-    // tests that hold a device themselves, come here with one.
+    // held here: only the tests that hold a device themselves come here with one.
     if (!device.expired() && connection && connection->eventThread.load() != std::this_thread::get_id())
         const std::lock_guard delivered(connection->deliveryMutex);
 }
@@ -588,10 +626,17 @@ LowLevel::USBNotification::CallbackType VeskDeviceManager::EventReceiver(
 namespace {
 
 // Unloading the library (its last dlclose) ends the manager before the library's statics go: the LED
-// goes off and the threads are joined while everything they use still exists.
+// goes off and the threads are joined while everything they use still exists. Then it frees what the
+// objects kept for the end of the process hold. The end of the process runs this too, after the
+// library's static objects; there it frees nothing.
 __attribute__((destructor)) void OnLibraryUnload()
 {
     using Ostrel::DeviceDriver::Vesk::SDK::VeskDeviceManager;
+    if (Ostrel::DeviceDriver::Vesk::SDK::smStaticsGoing) {
+        // Without a manager ever made, the end comes only now.
+        Ostrel::DeviceDriver::Vesk::SDK::EndOfProcess();
+        return;
+    }
     try {
         // As at the end of the process: a handler's call meanwhile is refused rather than building a
         // new manager.
@@ -604,9 +649,14 @@ __attribute__((destructor)) void OnLibraryUnload()
         // No thread may still run the library's code once it is unmapped.
         if (!Ostrel::Utilities::Tools::LibraryThread::IsCurrent())
             Ostrel::Utilities::Tools::OrphanThreads::JoinAll();
-        // The texts that ZENTA_GetOption handed out live on the heap; no call can be using them now.
-        if (gate.IsHeld())
+        // Every later call returns at once.
+        Ostrel::DeviceDriver::Vesk::SDK::CallGate::Close();
+        // The texts that ZENTA_GetOption handed out, and what the objects kept for the end of the process
+        // hold, live on the heap; no call can be using them now.
+        if (gate.IsHeld()) {
             Ostrel::Utilities::Tools::ThreadText::ForgetAll();
+            Ostrel::Utilities::Tools::KeptObjects::DestroyAll();
+        }
     } catch (...) {
         // Unloading goes on whatever happens.
     }

@@ -5,6 +5,7 @@
 
 #include "DeviceDriver/Vesk/src/SDK/SDKError.h"
 #include "DeviceDriver/Vesk/src/Utilities/VeskException.h"
+#include "Utilities/Tools/KeptUntilUnload.h"
 
 namespace Ostrel::DeviceDriver::Vesk::SDK {
 
@@ -39,8 +40,9 @@ bool IsSet(const bool& xFlag)
 
 std::shared_ptr<VeskPrivateManager> VeskPrivateManager::GetInstance()
 {
-    static const std::shared_ptr<VeskPrivateManager> smInstance = std::make_shared<VeskPrivateManager>();
-    return smInstance;
+    static ::Ostrel::Utilities::Tools::KeptUntilUnload<const std::shared_ptr<VeskPrivateManager>> smInstance(
+        std::make_shared<VeskPrivateManager>());
+    return smInstance.Get();
 }
 
 std::size_t VeskPrivateManager::SlotIndex(int32_t xDeviceNumber)

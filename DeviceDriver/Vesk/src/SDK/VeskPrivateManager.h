@@ -24,7 +24,8 @@ public:
     static constexpr std::size_t kSlotCount = 127;
 
     /// The one manager, created with its slots empty on first use, once whatever the number of
-    /// threads asking. It lives until the library's statics go, which closes every slot.
+    /// threads asking. It lives until the library is unloaded, which closes every slot; the end of the
+    /// process leaves it whole.
     static std::shared_ptr<VeskPrivateManager> GetInstance();
 
     VeskPrivateManager() = default;

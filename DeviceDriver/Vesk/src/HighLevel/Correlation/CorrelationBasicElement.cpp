@@ -1,5 +1,6 @@
 #include "DeviceDriver/Vesk/src/HighLevel/Correlation/CorrelationBasicElement.h"
 
+#include "Utilities/Tools/KeptUntilUnload.h"
 #include "Varlum/HvColorVector.h"
 #include "Varlum/MeasureConditionVocabulary.h"
 #include "Varlum/VarlumService.h"
@@ -35,8 +36,10 @@ CorrelationBasicElement::CorrelationBasicElement(float xL, float xA, float xB)
 
 const HvMeasureConditions& CielabConditions()
 {
-    static const HvMeasureConditions conditions = MakeCielabConditions();
-    return conditions;
+    // Kept until the unload: a measurement of another thread may still use them while the process ends.
+    static ::Ostrel::Utilities::Tools::KeptUntilUnload<const HvMeasureConditions> conditions(
+        MakeCielabConditions());
+    return conditions.Get();
 }
 
 CorrelationBasicElement PatchFromSpectrum(const HvSpectrum& xSpectrum)

@@ -5,9 +5,12 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <boost/format.hpp>
+
+#include "Utilities/Tools/KeptUntilUnload.h"
 
 namespace Ostrel::DeviceDriver::Vesk::Utilities::Configuration {
 
@@ -47,21 +50,29 @@ Subset* FindSubset(const Properties* xSet)
 
 bool smGlobalHolderGone = false;
 
-// Holds the global set from load to unload; afterwards GetGlobalProperties gives an empty pointer
-// instead of reaching a destroyed object.
+// Holds the global set from load to unload; the end of the process leaves it whole, for the calls that
+// other threads may still make. After the unload GetGlobalProperties gives an empty pointer instead of
+// reaching a destroyed object.
 struct GlobalHolderType {
-    std::shared_ptr<Properties> set;
+    explicit GlobalHolderType(std::shared_ptr<Properties> xSet)
+        : set(std::move(xSet))
+    {
+    }
     ~GlobalHolderType() { smGlobalHolderGone = true; }
+    GlobalHolderType(const GlobalHolderType&) = delete;
+    GlobalHolderType& operator=(const GlobalHolderType&) = delete;
+
+    std::shared_ptr<Properties> set;
 };
 
 GlobalHolderType& GlobalHolder()
 {
-    static GlobalHolderType holder {[] {
+    static ::Ostrel::Utilities::Tools::KeptUntilUnload<GlobalHolderType> holder([] {
         auto global = std::make_shared<Properties>(nullptr, kGlobalName);
         smGlobalSet = global.get();
         return global;
-    }()};
-    return holder;
+    }());
+    return holder.Get();
 }
 
 // The global set exists from the moment the library is loaded.
