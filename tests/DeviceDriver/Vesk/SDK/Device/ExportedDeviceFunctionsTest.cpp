@@ -242,12 +242,14 @@ TEST_F(ExportedDeviceFunctions, AnInstrumentUnpluggedAsItConnectsIsConnectedAnew
     for (int round = 0; round < kRounds; ++round) {
         ASSERT_EQ(ZENTA_SetOption("Reset", "Zenta"), ZENTA_NO_ERROR) << Option("LastErrorText");
         const int losses = smLosses;
+        std::atomic<bool> returned {false};
         std::thread unplugger([&] {
-            while (LedShown(*instrument) != kOpenLed)
+            while (!returned && LedShown(*instrument) != kOpenLed)
                 std::this_thread::yield();
             Bus::Instance().Unplug(instrument);
         });
         const ZENTA_ResultType connected = ZENTA_IsConnected();
+        returned = true;
         unplugger.join();
         if (connected == ZENTA_NO_ERROR) {
             ASSERT_TRUE(Tests::WaitUntil([&] { return smLosses > losses; })) << "round " << round;
