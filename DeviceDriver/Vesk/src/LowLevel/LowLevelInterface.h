@@ -76,7 +76,9 @@ public:
 
     /// Stores xCallback (an empty one clears it) and starts the event thread if it has not been started,
     /// preparing the object first if it was never prepared. Preparation errors pass out, and then no
-    /// thread is started. Must not be called from inside the callback.
+    /// thread is started. When the event pipe cannot be aborted first (the instrument has gone), the
+    /// thread reports the end of the events at once, as for a lost instrument. Must not be called from
+    /// inside the callback.
     void StartEventThread(const DeviceEventCallback& xCallback);
 
 private:

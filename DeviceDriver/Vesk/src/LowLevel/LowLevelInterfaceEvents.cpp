@@ -35,6 +35,8 @@ struct LowLevelInterface::EventThreadState {
     ReadWriteMutex callbackLock;
     DeviceEventCallback callback;
     std::string serialNumber;
+    /// Set before the thread starts: the stream ended before its first wait.
+    bool endedBeforeStart = false;
 
     std::mutex endMutex;
     std::condition_variable endCondition;
@@ -60,11 +62,13 @@ void LowLevelInterface::StartEventThread(const DeviceEventCallback& xCallback)
     mEventState->serialNumber = GetValue<std::string>("SerialNumber");
     // Whatever transfer an earlier user left pending on the event pipe is dropped here, before the thread
     // exists: done by the thread's first wait, the abort could fall after the connection is reported and
-    // swallow a button press that the host is already waiting for. A failed abort ends the event stream.
+    // swallow a button press that the host is already waiting for. A failed abort ends the event stream
+    // (the instrument went since it was opened), and the thread reports that end as it reports the loss
+    // of the instrument: unheard, the end would leave a device that counts as connected for good.
     try {
         mEventState->protocol->AbortDeviceEventWait();
     } catch (...) {
-        return;
+        mEventState->endedBeforeStart = true;
     }
     mEventThread = std::make_shared<std::thread>(&LowLevelInterface::RunEventThread, mEventState);
 }
@@ -92,9 +96,10 @@ void LowLevelInterface::EventLoop(EventThreadState& xState)
     // The pipe was aborted before the thread started; later waits never abort.
     constexpr bool abortFirst = false;
     while (!xState.stop) {
-        DeviceEventType event {};
+        DeviceEventType event {DeviceEventMessageType::NoEvent, 0};
         try {
-            event = xState.protocol->WaitForDeviceEvent(abortFirst);
+            if (!xState.endedBeforeStart)
+                event = xState.protocol->WaitForDeviceEvent(abortFirst);
         } catch (const VeskException& exception) {
             // An event we do not know must not deafen us to the button, the sensor head and the loss of
             // the instrument: it is logged and the wait goes on. The abort, if any, has been done.

@@ -117,6 +117,23 @@ TEST_F(DeviceEventThreadTest, LossOfTheInstrumentIsHeardOnceAndEndsTheThread)
     EXPECT_EQ(heard[0].value, 0u);
 }
 
+TEST_F(DeviceEventThreadTest, AnInstrumentGoneBeforeTheStartIsHeardAsLostOnTheEventThread)
+{
+    // Unplugged between the connection and the start, the pipe's first abort fails: without an end
+    // of the events heard, the device would count as connected for good and every request would fail.
+    Listener listener;
+    auto lowLevel = OpenPrepared();
+    instrument->Unplug();
+    lowLevel->StartEventThread(listener.Callback());
+    ASSERT_TRUE(listener.WaitFor(1));
+    lowLevel.reset();
+    const auto heard = listener.Heard();
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].kind, 0xFFFFFFFFu);
+    EXPECT_EQ(heard[0].value, 0u);
+    EXPECT_EQ(heard[0].serial, "123456");
+}
+
 TEST_F(DeviceEventThreadTest, DestructionReleasesTheWaitWithoutDelivering)
 {
     Listener listener;

@@ -2,7 +2,7 @@
 // records every control request, answers input requests from a table, serves flash reads from an image
 // and measurements from prepared bytes, and queues events on pipe 3. Transfer failures behave as the
 // transport's do: a short read throws 0x1005 and keeps the buffer's size; an aborted or failed pipe-3 read
-// throws. Any thread may use it.
+// throws; an abort once the instrument is gone throws 0x100a. Any thread may use it.
 #pragma once
 
 #include "DeviceDriver/Vesk/src/LowLevel/USBDevice.h"
@@ -183,6 +183,10 @@ public:
     {
         std::lock_guard lock(mMutex);
         mAborts.push_back(xPipe);
+        // The transport clears the pipe's halt after the abort, which an instrument that is gone
+        // cannot answer.
+        if (mGone)
+            throw VeskException(0x100a, "ClearPipeStallBothEnds", Here());
         if (xPipe == 3) {
             if (mAbortEndsReads)
                 ++mAbortGeneration;

@@ -86,31 +86,80 @@ private:
     bool mClosed = false;
 };
 
-struct DataRef {
-    UMockdevIoctlData* data = nullptr;
-    DataRef() = default;
-    explicit DataRef(UMockdevIoctlData* xData)
+/// One reference to an umockdev object, given back when it goes.
+template <typename T> struct ObjectRef {
+    T* data = nullptr;
+    ObjectRef() = default;
+    /// Takes over a reference that the caller holds.
+    explicit ObjectRef(T* xData)
         : data(xData)
     {
     }
-    DataRef(DataRef&& xOther) noexcept
+    ObjectRef(ObjectRef&& xOther) noexcept
         : data(std::exchange(xOther.data, nullptr))
     {
     }
-    DataRef& operator=(DataRef&& xOther) noexcept
+    ObjectRef& operator=(ObjectRef&& xOther) noexcept
     {
         std::swap(data, xOther.data);
         return *this;
     }
-    DataRef(const DataRef&) = delete;
-    DataRef& operator=(const DataRef&) = delete;
-    ~DataRef()
+    ObjectRef(const ObjectRef&) = delete;
+    ObjectRef& operator=(const ObjectRef&) = delete;
+    ~ObjectRef()
     {
         if (data != nullptr)
             g_object_unref(data);
     }
 };
 
+using DataRef = ObjectRef<UMockdevIoctlData>;
+using ClientRef = ObjectRef<UMockdevIoctlClient>;
+
+/// Names a client without keeping it. umockdev frees a client once its node is closed and says
+/// nothing else (no "client-vanished", and the client still reads as connected, also when its
+/// process ended), so a freed client is how the connector learns that a node was closed. A plain
+/// pointer could not tell: a new client may come at the freed one's address.
+class ClientWatch {
+public:
+    ClientWatch() = default;
+    explicit ClientWatch(UMockdevIoctlClient* xClient)
+        : mRef(std::make_unique<GWeakRef>())
+    {
+        g_weak_ref_init(mRef.get(), xClient);
+    }
+    ClientWatch(ClientWatch&&) noexcept = default;
+    ClientWatch& operator=(ClientWatch&& xOther) noexcept
+    {
+        std::swap(mRef, xOther.mRef);
+        return *this;
+    }
+    ClientWatch(const ClientWatch&) = delete;
+    ClientWatch& operator=(const ClientWatch&) = delete;
+    ~ClientWatch()
+    {
+        if (mRef)
+            g_weak_ref_clear(mRef.get());
+    }
+
+    /// True for the client it was made with, while that one lives.
+    bool Is(UMockdevIoctlClient* xClient) const { return xClient != nullptr && Get().data == xClient; }
+    /// True once that client has been freed (and for a watch of none).
+    bool IsClosed() const { return Get().data == nullptr; }
+
+private:
+    ClientRef Get() const
+    {
+        if (!mRef)
+            return {};
+        return ClientRef(static_cast<UMockdevIoctlClient*>(g_weak_ref_get(mRef.get())));
+    }
+
+    std::unique_ptr<GWeakRef> mRef; ///< registered by its address, so it never moves
+};
+
+/// The client's memory at xOffset, copied here; empty when it cannot be read, as when the client's
+/// process ended during its ioctl.
 DataRef Resolve(UMockdevIoctlData* xData, std::size_t xOffset, std::size_t xLength)
 {
     GError* error = nullptr;
@@ -164,7 +213,7 @@ std::string Hex(const ByteVector& xBytes)
 struct UmockdevConnector::Impl {
     /// One submitted URB, until the client reaps it.
     struct UrbType {
-        UMockdevIoctlClient* client = nullptr;
+        ClientWatch client;
         gulong address = 0;
         DataRef urb;
         DataRef buffer;
@@ -184,7 +233,8 @@ struct UmockdevConnector::Impl {
         std::string devnode;
         UMockdevIoctlBase* handler = nullptr;
         bool gone = false;
-        UMockdevIoctlClient* claimedBy = nullptr;
+        bool claimed = false;
+        ClientWatch claimedBy;
         std::list<UrbType> urbs;
     };
 
@@ -201,6 +251,10 @@ struct UmockdevConnector::Impl {
     void Reap(NodeType& xNode, UMockdevIoctlClient* xClient, UMockdevIoctlData* xArg);
     void Discard(NodeType& xNode, UMockdevIoctlClient* xClient, UMockdevIoctlData* xArg);
     void Vanished(NodeType& xNode, UMockdevIoctlClient* xClient);
+    /// Gives up what clients that have closed the node held; checked before every request, so
+    /// that a client that is gone never stands in another's way.
+    void DropClosedClients(NodeType& xNode);
+    template <typename Gone> void GiveUp(NodeType& xNode, Gone xGone);
 
     static gboolean OnIoctl(UMockdevIoctlBase* xHandler, UMockdevIoctlClient* xClient, gpointer xNode);
     static void OnVanished(UMockdevIoctlBase* xHandler, UMockdevIoctlClient* xClient, gpointer xNode);
@@ -397,19 +451,31 @@ void UmockdevConnector::Impl::OnVanished(
 
 void UmockdevConnector::Impl::Vanished(NodeType& xNode, UMockdevIoctlClient* xClient)
 {
-    // A closed node gives up its claim and its URBs, as the kernel does.
+    GiveUp(xNode, [&](const ClientWatch& xHolder) { return xHolder.Is(xClient); });
+}
+
+void UmockdevConnector::Impl::DropClosedClients(NodeType& xNode)
+{
+    GiveUp(xNode, [](const ClientWatch& xHolder) { return xHolder.IsClosed(); });
+}
+
+template <typename Gone> void UmockdevConnector::Impl::GiveUp(NodeType& xNode, Gone xGone)
+{
+    // A closed node gives up its claim and its URBs, as the kernel does: a pending read of a client
+    // that is gone would take the next answer meant for another.
     std::list<UrbType> dropped;
     bool release = false;
     {
         const std::lock_guard lock(mMutex);
         for (auto it = xNode.urbs.begin(); it != xNode.urbs.end();) {
             auto next = std::next(it);
-            if (it->client == xClient)
+            if (xGone(it->client))
                 dropped.splice(dropped.end(), xNode.urbs, it);
             it = next;
         }
-        if (xNode.claimedBy == xClient) {
-            xNode.claimedBy = nullptr;
+        if (xNode.claimed && xGone(xNode.claimedBy)) {
+            xNode.claimed = false;
+            xNode.claimedBy = ClientWatch();
             release = true;
         }
     }
@@ -424,6 +490,7 @@ void UmockdevConnector::Impl::Handle(NodeType& xNode, UMockdevIoctlClient* xClie
 {
     const gulong request = umockdev_ioctl_client_get_request(xClient);
     UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(xClient);
+    DropClosedClients(xNode);
     if (request == USBDEVFS_REAPURBNDELAY) {
         Reap(xNode, xClient, arg);
         return;
@@ -441,12 +508,20 @@ void UmockdevConnector::Impl::Handle(NodeType& xNode, UMockdevIoctlClient* xClie
     switch (request) {
     case USBDEVFS_GET_CAPABILITIES: {
         DataRef caps = Resolve(arg, 0, sizeof(uint32_t));
+        if (caps.data == nullptr) {
+            umockdev_ioctl_client_complete(xClient, -1, EFAULT);
+            return;
+        }
         std::memcpy(caps.data->data, &kCapabilities, sizeof kCapabilities);
         umockdev_ioctl_client_complete(xClient, 0, 0);
         return;
     }
     case USBDEVFS_SETCONFIGURATION: {
         DataRef value = Resolve(arg, 0, sizeof(unsigned int));
+        if (value.data == nullptr) {
+            umockdev_ioctl_client_complete(xClient, -1, EFAULT);
+            return;
+        }
         unsigned int configuration = 0;
         std::memcpy(&configuration, value.data->data, sizeof configuration);
         const TransferStatus status = instrument->SetConfiguration(static_cast<uint8_t>(configuration));
@@ -464,7 +539,7 @@ void UmockdevConnector::Impl::Handle(NodeType& xNode, UMockdevIoctlClient* xClie
         bool claimed = false;
         {
             const std::lock_guard lock(mMutex);
-            claimed = xNode.claimedBy == xClient;
+            claimed = xNode.claimed && xNode.claimedBy.Is(xClient);
         }
         if (!claimed && !instrument->Claim()) {
             umockdev_ioctl_client_complete(xClient, -1, EBUSY);
@@ -472,7 +547,10 @@ void UmockdevConnector::Impl::Handle(NodeType& xNode, UMockdevIoctlClient* xClie
         }
         {
             const std::lock_guard lock(mMutex);
-            xNode.claimedBy = xClient;
+            if (!claimed) {
+                xNode.claimed = true;
+                xNode.claimedBy = ClientWatch(xClient);
+            }
         }
         umockdev_ioctl_client_complete(xClient, 0, 0);
         return;
@@ -481,9 +559,11 @@ void UmockdevConnector::Impl::Handle(NodeType& xNode, UMockdevIoctlClient* xClie
         bool claimed = false;
         {
             const std::lock_guard lock(mMutex);
-            claimed = xNode.claimedBy == xClient;
-            if (claimed)
-                xNode.claimedBy = nullptr;
+            claimed = xNode.claimed && xNode.claimedBy.Is(xClient);
+            if (claimed) {
+                xNode.claimed = false;
+                xNode.claimedBy = ClientWatch();
+            }
         }
         if (claimed)
             instrument->Release();
@@ -492,6 +572,10 @@ void UmockdevConnector::Impl::Handle(NodeType& xNode, UMockdevIoctlClient* xClie
     }
     case USBDEVFS_CLEAR_HALT: {
         DataRef value = Resolve(arg, 0, sizeof(unsigned int));
+        if (value.data == nullptr) {
+            umockdev_ioctl_client_complete(xClient, -1, EFAULT);
+            return;
+        }
         unsigned int endpoint = 0;
         std::memcpy(&endpoint, value.data->data, sizeof endpoint);
         const TransferStatus status = instrument->ClearHalt(static_cast<uint8_t>(endpoint));
@@ -516,7 +600,7 @@ void UmockdevConnector::Impl::Handle(NodeType& xNode, UMockdevIoctlClient* xClie
 void UmockdevConnector::Impl::Submit(NodeType& xNode, UMockdevIoctlClient* xClient, UMockdevIoctlData* xArg)
 {
     UrbType entry;
-    entry.client = xClient;
+    entry.client = ClientWatch(xClient);
     // Resolving rewrites the argument, and DISCARDURB names the URB by this address.
     entry.address = PointerValue(xArg);
     entry.urb = Resolve(xArg, 0, sizeof(usbdevfs_urb));
@@ -601,7 +685,7 @@ void UmockdevConnector::Impl::Reap(NodeType& xNode, UMockdevIoctlClient* xClient
     {
         const std::lock_guard lock(mMutex);
         for (const UrbType& urb : xNode.urbs)
-            if (urb.client == xClient && urb.in && !urb.done)
+            if (urb.client.Is(xClient) && urb.in && !urb.done)
                 pending.push_back(urb.in);
     }
     for (const InTransfer_ptr& in : pending)
@@ -613,7 +697,7 @@ void UmockdevConnector::Impl::Reap(NodeType& xNode, UMockdevIoctlClient* xClient
         const std::lock_guard lock(mMutex);
         gone = xNode.gone;
         for (UrbType& urb : xNode.urbs) {
-            if (urb.client != xClient || urb.done)
+            if (!urb.client.Is(xClient) || urb.done)
                 continue;
             if (urb.in && urb.in->IsDone() && urb.in->GetStatus() != TransferStatus::Timeout) {
                 urb.done = true;
@@ -624,7 +708,7 @@ void UmockdevConnector::Impl::Reap(NodeType& xNode, UMockdevIoctlClient* xClient
             }
         }
         const auto it = std::find_if(xNode.urbs.begin(), xNode.urbs.end(),
-            [&](const UrbType& xUrb) { return xUrb.client == xClient && xUrb.done; });
+            [&](const UrbType& xUrb) { return xUrb.client.Is(xClient) && xUrb.done; });
         if (it != xNode.urbs.end())
             reaped.splice(reaped.end(), xNode.urbs, it);
     }
@@ -664,7 +748,7 @@ void UmockdevConnector::Impl::Discard(NodeType& xNode, UMockdevIoctlClient* xCli
     {
         const std::lock_guard lock(mMutex);
         for (UrbType& urb : xNode.urbs) {
-            if (urb.client == xClient && urb.address == address && !urb.done) {
+            if (urb.client.Is(xClient) && urb.address == address && !urb.done) {
                 found = true;
                 urb.done = true;
                 urb.status = -ECONNRESET;

@@ -2,7 +2,9 @@
 // devices of an umockdev test bed: each plugged instrument becomes a sysfs device with its
 // descriptors and a device node whose ioctls the connector answers from the instrument's USB face.
 // Plugging adds the device (and so sends the arrival event); unplugging ends its pending
-// transfers with -ESHUTDOWN, answers its later ioctls with ENODEV and removes it.
+// transfers with -ESHUTDOWN, answers its later ioctls with ENODEV and removes it. A node that its
+// client closes, also by ending its process at any moment (in an ioctl included), gives up its
+// claim and its pending transfers, as the kernel does.
 //
 // The process must run under umockdev-wrapper, and the connector must exist before anything
 // starts libusb. Make one per process and keep it until libusb has been left. Construct and

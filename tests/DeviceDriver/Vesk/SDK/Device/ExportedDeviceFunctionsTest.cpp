@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace Ostrel::DeviceDriver::Vesk::SDK {
@@ -78,6 +79,14 @@ void Turn(Simulator::Instrument& xInstrument, HeadPosition xPosition)
     const int before = smRotations;
     xInstrument.RotateHead(xPosition);
     ASSERT_TRUE(Tests::WaitUntil([&] { return smRotations > before; }));
+}
+
+std::atomic<int> smLosses {0};
+
+void CountLosses(ZENTA_DeviceMessage xMessage, const char*)
+{
+    if (xMessage == ZENTA_MSG_DEVICE_DISCONNECTED)
+        ++smLosses;
 }
 
 class ExportedDeviceFunctions : public ::testing::Test {
@@ -333,6 +342,39 @@ TEST_F(ExportedDeviceFunctions, TheReferenceLineReachesTheChartCorrelationOfTheR
     EXPECT_EQ(Option("LastErrorText"), "Exception in ZENTA_SetReferenceChartLine:\nInvalid linesize (101)");
     EXPECT_EQ(ZENTA_SetReferenceChartLine(line.data(), 100), ZENTA_NO_ERROR) << Option("LastErrorText");
     EXPECT_EQ(ZENTA_SetReferenceChartLine(nullptr, 0), ZENTA_NO_ERROR);
+}
+
+TEST_F(ExportedDeviceFunctions, AnInstrumentUnpluggedAsItConnectsIsConnectedAnewOnceItIsBack)
+{
+    // The LED is the connection's last request. Unplugged as soon as it shows, the instrument goes
+    // either before the event pipe is first cleared or after the connection is complete, about half
+    // the rounds each: both times its loss is heard, and once it is back the next call that needs
+    // it connects it anew.
+    constexpr int kRounds = 10;
+    constexpr const char* kOpenLed = "50;7500;3;-1";
+    const auto instrument = Bus::Instance().Plug();
+    instrument->RotateHead(HeadPosition::Substrate);
+    smLosses = 0;
+    ZENTA_RegisterDeviceMessageHandler(CountLosses);
+    for (int round = 0; round < kRounds; ++round) {
+        ASSERT_EQ(ZENTA_SetOption("Reset", "Zenta"), ZENTA_NO_ERROR) << Option("LastErrorText");
+        const int losses = smLosses;
+        std::atomic<bool> returned {false};
+        std::thread unplugger([&] {
+            while (!returned && LedShown(*instrument) != kOpenLed)
+                std::this_thread::yield();
+            Bus::Instance().Unplug(instrument);
+        });
+        const ZENTA_ResultType connected = ZENTA_IsConnected();
+        returned = true;
+        unplugger.join();
+        if (connected == ZENTA_NO_ERROR) {
+            ASSERT_TRUE(Tests::WaitUntil([&] { return smLosses > losses; })) << "round " << round;
+        }
+        Bus::Instance().Plug(instrument);
+        EXPECT_EQ(ZENTA_GetSensorPosition(), ZENTA_POSITION_SUBSTRATE)
+            << "round " << round << ": " << Option("LastErrorText");
+    }
 }
 
 } // namespace

@@ -1,0 +1,40 @@
+/* A host whose attach handler ends the process at once, while the host's own thread connects the
+ * instrument that has just been plugged in again: nothing of the host runs after that moment, wherever
+ * its threads are, as after a crash. It prints "ready" once it is connected and its handler is set,
+ * and "pressed" when it hears the button. */
+#define _POSIX_C_SOURCE 200809L
+
+#include "zenta/Zenta.h"
+
+#include <stdio.h>
+#include <unistd.h>
+
+/* A host that never hears what it waits for ends itself instead of the test. */
+#define END_LIMIT_SECONDS 30
+
+static void OnMessage(ZENTA_DeviceMessage xMessage, const char* xText)
+{
+    (void)xText;
+    if (xMessage == ZENTA_MSG_BUTTON_PRESSED) {
+        puts("pressed");
+        fflush(stdout);
+    } else if (xMessage == ZENTA_MSG_DEVICE_ATTACHED) {
+        _exit(0);
+    }
+}
+
+int main(void)
+{
+    alarm(END_LIMIT_SECONDS);
+    /* The instrument may still hold the rest of an answer that an earlier host, ended in the middle
+     * of a transfer, never read: the first connection then fails its read and clears the pipe. */
+    if (ZENTA_IsConnected() != ZENTA_NO_ERROR && ZENTA_IsConnected() != ZENTA_NO_ERROR) {
+        fprintf(stderr, "cannot connect: %s\n", ZENTA_GetOption("LastErrorText"));
+        return 2;
+    }
+    ZENTA_RegisterDeviceMessageHandler(OnMessage);
+    if (puts("ready") < 0 || fflush(stdout) != 0)
+        return 3;
+    for (;;)
+        (void)ZENTA_IsConnected();
+}

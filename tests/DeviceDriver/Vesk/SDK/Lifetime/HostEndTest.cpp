@@ -1,0 +1,152 @@
+// Hosts in the same umockdev test bed as the test, each a process of its own on the shipped library,
+// that end at any moment: killed while connected, or from the attach handler while their libusb is
+// inside an ioctl of the instrument, where the test bed finds the host's memory gone. The test bed
+// carries on, and gives up what the ended host held, as the kernel does.
+#include "Simulator/Bus.h"
+#include "tests/Platform/Usb/Bench/Connection.h"
+
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <string>
+
+extern char** environ;
+
+namespace Ostrel::DeviceDriver::Vesk::SDK {
+namespace {
+
+using Simulator::Bus;
+using Simulator::TransferFilterType;
+using Tests::WaitUntil;
+
+/// A host process whose standard output the test reads.
+class HostProcess {
+public:
+    explicit HostProcess(const char* xPath)
+    {
+        int output[2];
+        if (pipe(output) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, output[0]);
+        posix_spawn_file_actions_addclose(&actions, output[1]);
+        char* arguments[] = {const_cast<char*>(xPath), nullptr};
+        if (posix_spawn(&mPid, xPath, &actions, nullptr, arguments, environ) != 0)
+            mPid = 0;
+        posix_spawn_file_actions_destroy(&actions);
+        close(output[1]);
+        mOutput = fdopen(output[0], "r");
+    }
+    ~HostProcess()
+    {
+        if (mPid != 0 && !mEnded) {
+            kill(mPid, SIGKILL);
+            waitpid(mPid, &mStatus, 0);
+        }
+        if (mOutput != nullptr)
+            std::fclose(mOutput);
+    }
+    HostProcess(const HostProcess&) = delete;
+    HostProcess& operator=(const HostProcess&) = delete;
+
+    /// The next line the host prints, without its end; empty once the host has closed its output.
+    std::string ReadLine()
+    {
+        char line[256];
+        if (mOutput == nullptr || std::fgets(line, sizeof line, mOutput) == nullptr)
+            return {};
+        std::string text(line);
+        if (!text.empty() && text.back() == '\n')
+            text.pop_back();
+        return text;
+    }
+
+    /// Ends the host at once, as a crash would: nothing of it runs any more.
+    void Kill() const { kill(mPid, SIGKILL); }
+
+    /// Waits until the host has ended; false when it has not within xLimit.
+    bool WaitForEnd(std::chrono::milliseconds xLimit = std::chrono::seconds(10))
+    {
+        mEnded = mEnded
+            || (mPid != 0 && WaitUntil([&] { return waitpid(mPid, &mStatus, WNOHANG) == mPid; }, xLimit));
+        return mEnded;
+    }
+
+    /// How the host ended: "exit N" or "signal N".
+    std::string Ending() const
+    {
+        if (WIFSIGNALED(mStatus))
+            return "signal " + std::to_string(WTERMSIG(mStatus));
+        return "exit " + std::to_string(WEXITSTATUS(mStatus));
+    }
+
+private:
+    pid_t mPid = 0;
+    FILE* mOutput = nullptr;
+    bool mEnded = false;
+    int mStatus = 0;
+};
+
+class HostEnd : public ::testing::Test {
+protected:
+    // The test bed exists before a host starts, and its environment passes to the host.
+    void SetUp() override { Tests::UseConnector(); }
+    void TearDown() override { Bus::Instance().UnplugAll(); }
+};
+
+TEST_F(HostEnd, AHostKilledWhileConnectedLeavesNeitherItsClaimNorItsReadsToTheNext)
+{
+    constexpr uint8_t kEventPipe = 3;
+    const auto instrument = Bus::Instance().Plug();
+    {
+        // Killed, it releases nothing itself, and its event read stays submitted.
+        const uint32_t eventReads = instrument->CountTransfers(TransferFilterType::Pipe(kEventPipe));
+        HostProcess first(ZENTA_EXIT_AT_ATTACH_HOST);
+        ASSERT_EQ(first.ReadLine(), "ready");
+        ASSERT_TRUE(WaitUntil(
+            [&] { return instrument->CountTransfers(TransferFilterType::Pipe(kEventPipe)) > eventReads; }));
+        first.Kill();
+        ASSERT_TRUE(first.WaitForEnd());
+    }
+    HostProcess next(ZENTA_EXIT_AT_ATTACH_HOST);
+    ASSERT_EQ(next.ReadLine(), "ready");
+    instrument->PressButton();
+    instrument->ReleaseButton();
+    EXPECT_EQ(next.ReadLine(), "pressed");
+}
+
+TEST_F(HostEnd, AHostThatEndsWhileItsLibusbOpensTheInstrumentLeavesTheTestBedWorking)
+{
+    // The end lands inside an ioctl of the opening in about one run of three on a loaded machine.
+    constexpr int kRuns = 20;
+    constexpr auto kArrivalWait = std::chrono::milliseconds(500);
+    const auto instrument = Bus::Instance().Plug();
+    for (int run = 0; run < kRuns; ++run) {
+        HostProcess host(ZENTA_EXIT_AT_ATTACH_HOST);
+        // Every host connects first: one that ended before has given the instrument up.
+        if (host.ReadLine() != "ready") {
+            host.WaitForEnd();
+            FAIL() << "run " << run << ": the host did not connect, " << host.Ending();
+        }
+        // The attach watcher arms itself on a thread of its own once the handler is set, so an
+        // arrival that comes first goes unheard: plugged in again until one is heard.
+        ASSERT_TRUE(WaitUntil([&] {
+            Bus::Instance().Unplug(instrument);
+            Bus::Instance().Plug(instrument);
+            return host.WaitForEnd(kArrivalWait);
+        })) << "run "
+            << run;
+        EXPECT_EQ(host.Ending(), "exit 0") << "run " << run;
+    }
+}
+
+} // namespace
+} // namespace Ostrel::DeviceDriver::Vesk::SDK
