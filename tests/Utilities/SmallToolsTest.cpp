@@ -101,6 +101,36 @@ TEST(ThreadText, EachThreadHasItsOwnTextUntilItIsForgotten)
     EXPECT_TRUE(ThreadText::OfCallingThread().empty());
 }
 
+TEST(ThreadText, ALibraryThreadWithTheIdOfAnEndedHostThreadStartsWithATextOfItsOwn)
+{
+    // The system usually gives the next thread the id of the one just joined.
+    constexpr int kMostTries = 200;
+    for (int tries = 0; tries < kMostTries; ++tries) {
+        std::thread::id hostId;
+        std::thread([&hostId] {
+            hostId = std::this_thread::get_id();
+            ThreadText::OfCallingThread() = "ended host thread";
+        }).join();
+        bool sameId = false;
+        std::string seen = "not read";
+        std::thread([&] {
+            sameId = std::this_thread::get_id() == hostId;
+            if (!sameId)
+                return;
+            const LibraryThread::Mark mark;
+            seen = ThreadText::OfCallingThread();
+            ThreadText::OfCallingThread() = "library thread";
+        }).join();
+        if (!sameId)
+            continue;
+        EXPECT_EQ(seen, "");
+        ThreadText::ForgetAll();
+        return;
+    }
+    ThreadText::ForgetAll();
+    GTEST_SKIP() << "no new thread got the id of an ended one";
+}
+
 TEST(Sleep, PausesForAtLeastTheGivenTime)
 {
     Sleep(0);
