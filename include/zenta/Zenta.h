@@ -23,18 +23,19 @@
  * hands its message over to the host's own thread without waiting (a flag, a pipe or a queue) and
  * returns; the host's thread, which is never refused, makes the calls (examples/button.c).
  *
- * Some calls wait for a handler that is running to return. "Reset", a call that needs the instrument
- * after ZENTA_MSG_DEVICE_DISCONNECTED, and the end of the process wait for the registered handler on
- * the instrument's event thread; if it blocks, they stall about 5.3 s, after which its thread is let
- * go, to be joined at a later call once it has ended. Until such a handler returns, its thread holds
- * the instrument, and calls that need it fail with ZENTA_DEVICE_NOT_OPEN ("Device already open by
- * other process"). Unloading the library waits for it to return, holding the system's loader lock,
- * so that meanwhile every other thread's dlopen and dlsym wait too; the unload hangs for good if the
- * handler loads or looks up a library (dlopen, dlsym, dladdr, iconv_open, name look-ups through
- * plug-in modules), first uses a thread-local object with a destructor, waits for the unloading
- * thread or for a lock that it holds around dlclose, or retries a refused call in a loop. Changing
- * the device-message handlers, "Reset" = "All", unloading and the end of the process wait for an
- * added handler or an attach handler, and if one blocks they hang for good.
+ * Some calls wait for a handler that is running to return. "Reset", a call that needs the
+ * instrument after ZENTA_MSG_DEVICE_DISCONNECTED, and the end of the process wait for the
+ * registered handler on the instrument's event thread; if it blocks, they stall about 5.3 s, after
+ * which its thread is let go, to be joined at a later call once it has ended. Until such a handler
+ * returns, its thread holds the instrument, and calls that need it fail: ZENTA_IsConnected with
+ * ZENTA_DEVICE_NOT_OPEN ("Device already open by other process"), the others with
+ * ZENTA_NOT_CONNECTED. Unloading the library waits for it to return, holding the system's loader
+ * lock, so that meanwhile every other thread's dlopen and dlsym wait too; the unload hangs for good
+ * if the handler loads or looks up a library (dlopen, dlsym, dladdr, iconv_open, name look-ups
+ * through plug-in modules), first uses a thread-local object with a destructor, waits for the
+ * unloading thread or for a lock that it holds around dlclose, or retries a refused call in a loop.
+ * Changing the device-message handlers, "Reset" = "All", unloading and the end of the process wait
+ * for an added handler or an attach handler, and if one blocks they hang for good.
  *
  * Unloading (the last dlclose) does what "Reset" = "All" does, once the call inside has returned, and
  * waits for every thread that the library let go. A host unloads only when none of its other threads
