@@ -1,10 +1,9 @@
 #include "Utilities/Tools/LibraryThread.h"
 
 #include "Utilities/Tools/Immortal.h"
-#include "Utilities/Tools/ThreadText.h"
 
+#include <map>
 #include <mutex>
-#include <set>
 #include <thread>
 
 namespace Ostrel::Utilities::Tools {
@@ -14,7 +13,7 @@ namespace {
 struct MarksType {
     std::mutex mutex;
     // Empty, and so holding no memory, once every library thread has ended.
-    std::set<std::thread::id> threads;
+    std::map<std::thread::id, LibraryThread::Mark*> threads;
 };
 
 MarksType& Marks()
@@ -30,8 +29,7 @@ LibraryThread::Mark::Mark() noexcept
     MarksType& marks = Marks();
     try {
         const std::lock_guard lock(marks.mutex);
-        marks.threads.insert(std::this_thread::get_id());
-        mMarked = true;
+        mMarked = marks.threads.emplace(std::this_thread::get_id(), this).second;
     } catch (...) {
         // Out of memory: the thread's calls then wait as a host thread's do.
     }
@@ -39,7 +37,6 @@ LibraryThread::Mark::Mark() noexcept
 
 LibraryThread::Mark::~Mark()
 {
-    ThreadText::ForgetCallingThread();
     if (!mMarked)
         return;
     MarksType& marks = Marks();
@@ -55,6 +52,18 @@ bool LibraryThread::IsCurrent() noexcept
         return marks.threads.count(std::this_thread::get_id()) != 0;
     } catch (...) {
         return false;
+    }
+}
+
+std::string* LibraryThread::TextOfCurrent() noexcept
+{
+    MarksType& marks = Marks();
+    try {
+        const std::lock_guard lock(marks.mutex);
+        const auto found = marks.threads.find(std::this_thread::get_id());
+        return found == marks.threads.end() ? nullptr : &found->second->mText;
+    } catch (...) {
+        return nullptr;
     }
 }
 

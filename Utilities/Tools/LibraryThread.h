@@ -8,13 +8,16 @@
 // still freed later by whichever thread the system picks. Any thread may ask.
 #pragma once
 
+#include <string>
+
 namespace Ostrel::Utilities::Tools {
 
 class LibraryThread {
 public:
     /// Marks the constructing thread until the mark goes. Put one first in the body of each of the
-    /// library's threads. When it goes, the thread's text (ThreadText) goes with it. Only when memory
-    /// runs out does the thread stay unmarked.
+    /// library's threads. The mark holds the thread's own text (ThreadText), which goes with it. Only
+    /// when memory runs out does the thread stay unmarked. A mark made while the thread is marked
+    /// already leaves the first one in charge.
     class Mark {
     public:
         Mark() noexcept;
@@ -23,11 +26,17 @@ public:
         Mark& operator=(const Mark&) = delete;
 
     private:
+        friend class LibraryThread;
         bool mMarked = false;
+        // Used by the marked thread alone.
+        std::string mText;
     };
 
     /// Whether the calling thread is one of the library's own.
     static bool IsCurrent() noexcept;
+    /// The text held by the calling thread's mark, or nullptr when it has none. Only the calling thread
+    /// may use it, and only until its mark goes.
+    static std::string* TextOfCurrent() noexcept;
 };
 
 } // namespace Ostrel::Utilities::Tools

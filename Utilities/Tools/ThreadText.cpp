@@ -1,6 +1,7 @@
 #include "Utilities/Tools/ThreadText.h"
 
 #include "Utilities/Tools/Immortal.h"
+#include "Utilities/Tools/LibraryThread.h"
 
 #include <map>
 #include <mutex>
@@ -12,7 +13,7 @@ namespace {
 
 struct TableType {
     std::mutex mutex;
-    // Nodes of a map stay where they are while others come and go.
+    // The host threads' texts. Nodes of a map stay where they are while others come and go.
     std::map<std::thread::id, std::string> texts;
 };
 
@@ -26,6 +27,8 @@ TableType& Table()
 
 std::string& ThreadText::OfCallingThread()
 {
+    if (std::string* own = LibraryThread::TextOfCurrent())
+        return *own;
     TableType& table = Table();
     const std::lock_guard lock(table.mutex);
     return table.texts[std::this_thread::get_id()];
@@ -33,6 +36,8 @@ std::string& ThreadText::OfCallingThread()
 
 void ThreadText::ForgetCallingThread() noexcept
 {
+    if (LibraryThread::IsCurrent())
+        return;
     TableType& table = Table();
     const std::lock_guard lock(table.mutex);
     table.texts.erase(std::this_thread::get_id());

@@ -14,18 +14,41 @@
  * library's own threads; a call from one of them that finds another thread inside is refused at
  * once instead of waiting, since that thread may be waiting for the handler's: it returns
  * ZENTA_LIBRARY_BUSY, or "", NULL or 0 where the function returns a text, a handler or a count (so
- * from a handler those may mean refused), does nothing else (it leaves the last error alone and calls
- * no error handler) and logs one line at level 4. No code that the library calls (device-message
- * handlers, error handlers on its threads, the logging library) may wait for a thread that calls the
- * library, nor for a lock that such a thread holds around a call: the simplest safe handler hands
- * its message to the host's own thread without waiting for it. Some calls wait for a handler that is
- * running to return: "Reset", a call that needs the instrument after ZENTA_MSG_DEVICE_DISCONNECTED,
- * unloading the library and the end of the process wait for the registered handler on the
- * instrument's event thread, and if it blocks they stall about 5.3 s, after which its thread is let go
- * ("Reset" = "All" then does not end every thread); changing the device-message handlers, "Reset" =
- * "All", unloading and the end of the process wait for an added handler or an attach handler, and if
- * one blocks they hang for good. The last error is one for the whole process: with several threads,
- * an error handler, which runs inside the failing call, is the way to learn a failure's text.
+ * from a handler those may mean refused, and the handler's own read of "LastError" is refused too),
+ * does nothing else (it leaves the last error alone and calls no error handler) and logs one line at
+ * level 4. No code that the library calls (device-message handlers, error handlers on its threads,
+ * the logging library) may wait for a thread that calls the library, nor for a lock that such a
+ * thread holds around a call, nor for a thread that may end the process. Nor does a handler retry a
+ * refused call in a loop: the thread inside may be waiting for that very handler. The safe handler
+ * hands its message over to the host's own thread without waiting (a flag, a pipe or a queue) and
+ * returns; the host's thread, which is never refused, makes the calls (examples/button.c).
+ *
+ * Some calls wait for a handler that is running to return. "Reset", a call that needs the
+ * instrument after ZENTA_MSG_DEVICE_DISCONNECTED, and the end of the process wait for the
+ * registered handler on the instrument's event thread; if it blocks, they stall about 5.3 s, after
+ * which its thread is let go, to be joined at a later call once it has ended. Until such a handler
+ * returns, its thread holds the instrument, and calls that need it fail: ZENTA_IsConnected with
+ * ZENTA_DEVICE_NOT_OPEN ("Device already open by other process"), the others with
+ * ZENTA_NOT_CONNECTED. Unloading the library waits for it to return, holding the system's loader
+ * lock, so that meanwhile every other thread's dlopen and dlsym wait too; the unload hangs for good
+ * if the handler loads or looks up a library (dlopen, dlsym, dladdr, iconv_open, name look-ups
+ * through plug-in modules), first uses a thread-local object with a destructor, waits for the
+ * unloading thread or for a lock that it holds around dlclose, or retries a refused call in a loop.
+ * Changing the device-message handlers, "Reset" = "All", unloading and the end of the process wait
+ * for an added handler or an attach handler, and if one blocks they hang for good.
+ *
+ * Unloading (the last dlclose) does what "Reset" = "All" does, once the call inside has returned, and
+ * waits for every thread that the library let go. A host unloads only when none of its other threads
+ * is inside a call or about to enter one, and never from a handler, an error handler or any code that
+ * the library calls: a call that runs after the library's code is unmapped cannot be made safe. The
+ * end of the process is no unload: on a host thread it waits for the call inside and does what
+ * "Reset" = "All" does (on one of the library's threads, when a handler ends the process, only if no
+ * call is inside), but a thread let go that still runs is not waited for (the process ends it), so a
+ * host whose handler blocks while it quits still ends after the stall above. From then on every call,
+ * on any thread, returns at once with an error and connects nothing.
+ *
+ * The last error is one for the whole process: with several threads, an error handler, which runs
+ * inside the failing call, is the way to learn a failure's text.
  *
  * C99. Integers crossing this interface have fixed widths (stdint.h); enumerations are 32 bits.
  */
@@ -151,7 +174,8 @@ typedef void (*ZENTA_ErrorHandlerEx)(
  * "Reset", or a call that needs the instrument after ZENTA_MSG_DEVICE_DISCONNECTED, lets the
  * instrument go before the call returns (its LED goes off), and the next call that needs the
  * instrument connects it anew. While another thread is inside the library, a handler's call is
- * refused with ZENTA_LIBRARY_BUSY (see "Threads" above).
+ * refused with ZENTA_LIBRARY_BUSY (see "Threads" above); a handler does not retry it, but hands the
+ * message over to the host's thread, which makes the call.
  *
  * An exception thrown by a C++ handler is dropped.
  */
@@ -234,11 +258,15 @@ ZENTA_API ZENTA_ResultType ZENTA_SetOption(const char* xKey, const char* xValue)
 
 /*
  * The value of option xKey as text. The text belongs to the library and stays valid until the same
- * thread calls this function again; each thread has its own, kept until the library is unloaded (so
- * a host that reads options from ever new threads keeps one text per thread). Returns "" on error; read
- * "LastError" afterwards to tell an error from an empty value. Reading "LastError", "LastErrorText" or
- * "LastErrorNumber" gives the error of the call before and changes nothing. Reading a global option connects
- * the instrument when one is attached, and the instrument's options then answer first.
+ * thread calls this function again or ends, and at the latest until the library is unloaded; a
+ * device-message handler's text is therefore valid only until the handler returns: copy what is to
+ * be kept. Each thread has its own, and while a thread lives no other thread changes or frees it. A
+ * host thread's text stays after the thread ends, unused, until a thread with the same id reads an
+ * option or the library is unloaded. Returns "" on error; read "LastError" afterwards to tell an
+ * error from an empty value (a handler's read of it is refused too while another thread is inside:
+ * leave that to the host's thread). Reading "LastError", "LastErrorText" or "LastErrorNumber" gives
+ * the error of the call before and changes nothing. Reading a global option connects the instrument
+ * when one is attached, and the instrument's options then answer first.
  */
 ZENTA_API const char* ZENTA_GetOption(const char* xKey);
 

@@ -8,9 +8,15 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <mutex>
 #include <string>
 #include <thread>
+
+#include <sys/types.h>
+#include <unistd.h>
 
 namespace Ostrel::Utilities::Tools {
 namespace {
@@ -99,6 +105,65 @@ TEST(ThreadText, EachThreadHasItsOwnTextUntilItIsForgotten)
     EXPECT_EQ(mine, "host");
     ThreadText::ForgetCallingThread();
     EXPECT_TRUE(ThreadText::OfCallingThread().empty());
+}
+
+/// Whether the thread with the system's id xThreadId has ended, waiting up to 10 s. Asks the system,
+/// so that the test's threads share nothing that would order the ended thread's writes before the next.
+bool HasEnded(pid_t xThreadId)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::filesystem::exists("/proc/self/task/" + std::to_string(xThreadId))) {
+        if (std::chrono::steady_clock::now() > giveUp)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+TEST(ThreadText, ALibraryThreadWithTheIdOfAnEndedHostThreadStartsWithATextOfItsOwn)
+{
+    // The system usually gives the next thread the id of one that has ended. The host thread is let go
+    // rather than joined, as a host's threads may be. Its write and the test's clean-up share a mutex, as
+    // the host's calls and the unload share the call gate; the library thread takes no part in it.
+    constexpr int kMostTries = 200;
+    static std::mutex smHostsAndCleanUp;
+    const auto forgetAll = [] {
+        const std::lock_guard lock(smHostsAndCleanUp);
+        ThreadText::ForgetAll();
+    };
+    for (int tries = 0; tries < kMostTries; ++tries) {
+        static std::atomic<std::thread::id> smHostId;
+        static std::atomic<pid_t> smHostThread {0};
+        smHostThread.store(0, std::memory_order_relaxed);
+        std::thread([] {
+            {
+                const std::lock_guard lock(smHostsAndCleanUp);
+                ThreadText::OfCallingThread() = "the text of a host thread that has ended";
+            }
+            smHostId.store(std::this_thread::get_id(), std::memory_order_relaxed);
+            smHostThread.store(gettid(), std::memory_order_relaxed);
+        }).detach();
+        while (smHostThread.load(std::memory_order_relaxed) == 0)
+            std::this_thread::yield();
+        ASSERT_TRUE(HasEnded(smHostThread.load(std::memory_order_relaxed)));
+        bool sameId = false;
+        std::string seen = "not read";
+        std::thread([&] {
+            sameId = std::this_thread::get_id() == smHostId.load(std::memory_order_relaxed);
+            if (!sameId)
+                return;
+            const LibraryThread::Mark mark;
+            seen = ThreadText::OfCallingThread();
+            ThreadText::OfCallingThread() = "library thread";
+        }).join();
+        if (!sameId)
+            continue;
+        EXPECT_EQ(seen, "");
+        forgetAll();
+        return;
+    }
+    forgetAll();
+    GTEST_SKIP() << "no new thread got the id of an ended one";
 }
 
 TEST(Sleep, PausesForAtLeastTheGivenTime)

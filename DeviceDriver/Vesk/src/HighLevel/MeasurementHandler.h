@@ -8,9 +8,10 @@
 // The device reaches a handler only through SetActive, Calibrate, DoMeasurement, GetProperties and,
 // when a calibration must be voided after it returned, SetCalibrated(false).
 //
-// Threads: no lock of its own. A handler belongs to the thread that calibrates and measures with it
-// (the host's calling thread), like the property store it lives in. Reading "SensorPosition" asks the
-// instrument, under the instrument's own lock.
+// Threads: no lock of its own. A handler is used only by the exported call that holds the call gate,
+// like the property store it lives in: on the host's calling thread, or on one of the library's threads
+// for a device-message handler's call that got in. Reading "SensorPosition" asks the instrument, under
+// the instrument's own lock.
 #pragma once
 
 #include "DeviceDriver/Vesk/src/Utilities/Configuration/Properties.h"

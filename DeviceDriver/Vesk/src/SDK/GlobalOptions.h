@@ -1,4 +1,6 @@
-// The global option set as the SDK layer uses it. Host's calling thread only.
+// The global option set as the SDK layer uses it. Only from inside an exported call, which holds the
+// call gate: on the host's calling thread, or on one of the library's threads for a device-message
+// handler's call that got in.
 #pragma once
 
 #include "DeviceDriver/Vesk/src/Utilities/Configuration/Properties.h"

@@ -21,7 +21,8 @@ namespace Ostrel::DeviceDriver::Vesk::SDK {
 
 namespace OptionRoutingDetail {
 /// The calling thread's result text of ZENTA_GetOption, created empty on first use and kept until the
-/// same thread's next read, or until unload (for a library thread, until it ends).
+/// same thread's next read or its end, at the latest until unload. No other thread changes or frees it
+/// while the thread lives.
 std::string& ResultText();
 /// Throws 0x3005 for a NULL or empty key, and for a NULL value.
 void CheckKey(const char* xKey);

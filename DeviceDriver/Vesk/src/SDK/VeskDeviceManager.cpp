@@ -354,14 +354,6 @@ void VeskDeviceManager::LeaveAttachSink() noexcept
     }
 }
 
-void VeskDeviceManager::OnDeviceEvent(const std::string& xText, uint32_t /*xValue*/, uint32_t xCode)
-{
-    if (xCode == kAttachedEvent)
-        DeliverAttach(*mAttachSink, xText);
-    else
-        DeliverEvent(xText, xCode, nullptr);
-}
-
 void VeskDeviceManager::DeliverAttach(AttachSinkType& xSink, const std::string& xText)
 {
     try {
@@ -398,17 +390,14 @@ void VeskDeviceManager::DeliverAttach(AttachSinkType& xSink, const std::string& 
     }
 }
 
-void VeskDeviceManager::DeliverEvent(const std::string& xText, uint32_t xCode, ConnectionType* xConnection)
+void VeskDeviceManager::DeliverEvent(const std::string& xText, uint32_t xCode, ConnectionType& xConnection)
 {
     try {
-        std::unique_lock<std::mutex> delivery;
-        if (xConnection != nullptr) {
-            delivery = std::unique_lock(xConnection->deliveryMutex);
-            xConnection->eventThread = std::this_thread::get_id();
-            // The device was dropped; the manager may be gone.
-            if (xConnection->released)
-                return;
-        }
+        const std::lock_guard delivery(xConnection.deliveryMutex);
+        xConnection.eventThread = std::this_thread::get_id();
+        // The device was dropped; the manager may be gone.
+        if (xConnection.released)
+            return;
         ZENTA_DeviceMessage message = ZENTA_MSG_BUTTON_PRESSED;
         std::shared_ptr<MessageRunType> run;
         {
@@ -442,7 +431,7 @@ void VeskDeviceManager::DeliverEvent(const std::string& xText, uint32_t xCode, C
         // ends the wait, and so does dropping the device whose event this is.
         if (run)
             run->queue.PushBack({static_cast<int32_t>(message), xText},
-                [xConnection] { return xConnection != nullptr && xConnection->released; });
+                [&xConnection] { return xConnection.released.load(); });
         if (const ZENTA_DeviceMessageHandler handler = mRegisteredHandler.Get()) {
             try {
                 handler(message, xText.c_str());
@@ -618,7 +607,7 @@ LowLevel::USBNotification::CallbackType VeskDeviceManager::EventReceiver(
                 DeliverAttach(*sink, xText);
         };
     return [this, connection = std::move(xConnection)](const std::string& xText, uint32_t /*xValue*/,
-               uint32_t xCode) { DeliverEvent(xText, xCode, connection.get()); };
+               uint32_t xCode) { DeliverEvent(xText, xCode, *connection); };
 }
 
 } // namespace Ostrel::DeviceDriver::Vesk::SDK

@@ -5,15 +5,16 @@
 // hears them at once on the thread that noticed the event, the added handlers through a queue of 50
 // messages and a message thread of the manager's own.
 //
-// Threads: every call but OnDeviceEvent comes from inside an exported function, one at a time (the
-// call gate), or from the unload and the end of the process, which enter the gate too; Instance takes
-// no lock of its own. OnDeviceEvent runs on the instrument's event thread and on the attach
-// notifier's thread. The destructor stops every thread that calls back and leaves none of them a way
-// back into the manager's memory: it joins them, but the one it runs on, and on a library thread the
-// attach notifier's, which then reaches only a sink that no longer names the manager (it is joined
-// later by a host thread or the unload); the event thread of a device that a caller still holds goes
-// on and reports nothing more. The device and the queue that an event uses stay alive until it is
-// done with them.
+// Threads: every public call comes from inside an exported function, one at a time (the call gate), on
+// a host thread or, for a handler's call that got in, on one of the library's threads; or from the
+// unload and the end of the process, which enter the gate too. Instance takes no lock of its own. The
+// receivers that the notifier and the event threads call run on those threads: DeliverEvent on the
+// instrument's event thread, DeliverAttach on the attach notifier's. The destructor stops every thread
+// that calls back and leaves none of them a way back into the manager's memory: it joins them, but the
+// one it runs on, and on a library thread the attach notifier's, which then reaches only a sink that no
+// longer names the manager (it is joined later by a host thread or the unload); the event thread of a
+// device that a caller still holds goes on and reports nothing more. The device and the queue that an
+// event uses stay alive until it is done with them.
 // The host's handlers may call back in from those threads, handler changes and resets included: a
 // change from inside a delivery pass (which holds the handler lock shared) takes only the handlers'
 // data mutex, and a stop or a destruction from a handler lets the handler's own thread go instead of
@@ -78,12 +79,6 @@ public:
     /// Removes xCallback, or every added handler for NULL; when none is left the message thread
     /// stops and messages still queued are dropped. Returns 0.
     ZENTA_ResultType RemoveDeviceMessageHandler(ZENTA_DeviceMessageHandlerEx xCallback);
-
-    /// The receiver of instrument events (codes 1, 0, 256, 0xFFFFFFFF) and attach notifications
-    /// (2008): sets the device's flags, queues the message for the added handlers (waiting for room
-    /// while 50 wait, unless the message thread stops meanwhile) and calls the registered handler.
-    /// Raises nothing.
-    void OnDeviceEvent(const std::string& xText, uint32_t xValue, uint32_t xCode);
 
     /// The getter of "UsbConnections": the number of attached instruments, counted now, in decimal.
     static std::string GetUsbConnections();
@@ -175,8 +170,11 @@ private:
     };
     /// Takes the manager out of the attach sink: the notifier's thread reaches it no more.
     void LeaveAttachSink() noexcept;
-    /// An instrument event of xConnection's event thread.
-    void DeliverEvent(const std::string& xText, uint32_t xCode, ConnectionType* xConnection);
+    /// An instrument event (codes 1, 0, 256, 0xFFFFFFFF) of xConnection's event thread: sets the device's
+    /// flags, queues the message for the added handlers (waiting for room while 50 wait, unless the
+    /// message thread stops or the device is dropped meanwhile) and calls the registered handler.
+    /// Raises nothing.
+    void DeliverEvent(const std::string& xText, uint32_t xCode, ConnectionType& xConnection);
     /// An attach notification, through xSink: queued for the added handlers, then the registered handler
     /// is called, each while the manager is there.
     static void DeliverAttach(AttachSinkType& xSink, const std::string& xText);

@@ -325,6 +325,53 @@ TEST_F(ConcurrentCalls, AHandlersOptionReadLeavesTheHostsTextAlone)
     ExpectItCalibratesAndMeasuresRight(*instrument);
 }
 
+// 1a. The registered handler reads an option and resets at each press, so that its thread, with its
+// text, ends after it returns, while the host's thread keeps the text of its one read.
+void ReadsAndResetsAtEachPress(ZENTA_DeviceMessage xMessage, const char* xText)
+{
+    MessageLog::Record(Testing::kWitness, xMessage, xText, nullptr);
+    if (xMessage != ZENTA_MSG_BUTTON_PRESSED)
+        return;
+    const std::string serial = ZENTA_GetOption("SerialNumber");
+    if (!serial.empty()) {
+        Faults::Expect(
+            "the handler's reset", ZENTA_SetOption("Reset", "Zenta"), {ZENTA_NO_ERROR, ZENTA_LIBRARY_BUSY});
+        ++smOtherActs;
+    }
+    ++smActs;
+}
+
+TEST_F(ConcurrentCalls, TheHandlersThreadsThatEndLeaveTheHostsTextAlone)
+{
+    constexpr int kEnded = 5;
+    constexpr int kMostPresses = 400;
+    Connect();
+    ASSERT_EQ(ZENTA_SetOption("MeasurementMode", "SingleReflectance"), ZENTA_NO_ERROR);
+    ZENTA_RegisterDeviceMessageHandler(ReadsAndResetsAtEachPress);
+    {
+        std::atomic<const char*> mine {nullptr};
+        HostLoop host([&] {
+            // One read, then only calls that give no text: the text stays the host's while it lives.
+            if (mine.load() == nullptr)
+                mine = ZENTA_GetOption("MeasurementMode");
+            else if (std::string(mine.load()) != "SingleReflectance")
+                Faults::Note(std::string("the host's text became \"") + mine.load() + "\"");
+            Faults::Expect("the host's ZENTA_ButtonPressed", ZENTA_ButtonPressed(),
+                {ZENTA_BUTTON_PRESSED, ZENTA_BUTTON_NOT_PRESSED, ZENTA_BUTTON_WAS_PRESSED});
+        });
+        AwaitOrAbort([&] { return host.Rounds() > 0; }, "The host thread's first read");
+        for (int press = 0; press < kMostPresses && smOtherActs < kEnded; ++press) {
+            const int before = smActs;
+            PressUntil([&] { return smActs > before; });
+        }
+        host.Stop();
+        EXPECT_EQ(std::string(mine.load()), "SingleReflectance");
+    }
+    ExpectNoFaults();
+    EXPECT_GE(smOtherActs, kEnded) << "too few of the handler's reads got in between the host's calls";
+    ExpectANewConnectionThatMeasuresRight(*instrument);
+}
+
 // 2. The registered handler resets at each press while the host's thread polls the button.
 std::atomic<bool> smRegisterAgain {false};
 void ResetsAtEachPress(ZENTA_DeviceMessage xMessage, const char* xText)

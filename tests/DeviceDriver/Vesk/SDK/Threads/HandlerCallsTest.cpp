@@ -112,6 +112,26 @@ void AddedResets(ZENTA_DeviceMessage xMessage, const char* xText, void* /*xUserD
     Resets(xMessage, xText);
 }
 
+// At the first press: reads the serial number, sets "Reset" to smResetValue, and reads the text it was
+// given again, which is its own until it returns.
+std::string smTextBefore;
+std::string smTextAfter;
+void ReadsThenResets(ZENTA_DeviceMessage xMessage, const char* xText)
+{
+    MessageLog::Record(kRegistered, xMessage, xText, nullptr);
+    if (xMessage != ZENTA_MSG_BUTTON_PRESSED || smCalls++ != 0)
+        return;
+    const char* text = ZENTA_GetOption("SerialNumber");
+    smTextBefore = text;
+    const int reset = ZENTA_SetOption("Reset", smResetValue);
+    smTextAfter = text;
+    Returned({reset});
+}
+void AddedReadsThenResets(ZENTA_DeviceMessage xMessage, const char* xText, void* /*xUserData*/)
+{
+    ReadsThenResets(xMessage, xText);
+}
+
 // On the first attach message: "Reset" = "All". Notes the system's id of the thread it ran on.
 std::atomic<pid_t> smResettingThread {0};
 void ResetsOnAttach(ZENTA_DeviceMessage xMessage, const char* xText)
@@ -236,6 +256,36 @@ TEST_F(HandlerCalls, TheRegisteredHandlerMayResetWithoutWaitingForItsOwnEventThr
         ExpectANewConnectionThatMeasuresRight(*instrument);
         instrument->ReleaseButton();
         ASSERT_TRUE(WaitUntil([] { return HasHeard(kRegistered, ZENTA_MSG_BUTTON_RELEASED); }));
+    }
+}
+
+TEST_F(HandlerCalls, AHandlersOptionTextStaysItsOwnAcrossAResetUntilItReturns)
+{
+    for (const bool added : {false, true}) {
+        for (const char* value : {"Zenta", "All"}) {
+            SCOPED_TRACE(std::string(added ? "added handler, " : "registered handler, ") + value);
+            MessageLog::Clear();
+            smReturned = false;
+            smCalls = 0;
+            smTextBefore.clear();
+            smTextAfter.clear();
+            smResetValue = value;
+            Connect();
+            const std::string serial = ZENTA_GetOption("SerialNumber");
+            ASSERT_FALSE(serial.empty());
+            if (added)
+                ASSERT_EQ(ZENTA_AddDeviceMessageHandler(AddedReadsThenResets, nullptr), ZENTA_NO_ERROR);
+            else
+                ZENTA_RegisterDeviceMessageHandler(ReadsThenResets);
+            instrument->PressButton();
+            AwaitTheHandlersCalls("A handler's read and reset");
+            EXPECT_EQ(smInner.results, std::vector<int> {ZENTA_NO_ERROR});
+            EXPECT_EQ(smTextBefore, serial);
+            EXPECT_EQ(smTextAfter, serial);
+            instrument->ReleaseButton();
+            ZENTA_RemoveDeviceMessageHandler(nullptr);
+            ExpectANewConnectionThatMeasuresRight(*instrument);
+        }
     }
 }
 
