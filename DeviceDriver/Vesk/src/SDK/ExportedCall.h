@@ -21,8 +21,9 @@
 // exported calls run one at a time. A call from one of the library's own threads (a device-message
 // handler) that finds another thread inside is refused: it writes its trace and one line at level 4,
 // returns ZENTA_LIBRARY_BUSY (or "", NULL, 0), and touches neither the last error nor any other state,
-// nor calls an error handler; all of those belong to the call inside. A frame belongs to the one call on
-// the calling thread.
+// nor calls an error handler; all of those belong to the call inside. A call that gets in first joins,
+// without waiting, the threads that the library let go and that have ended (ThreadKeeper). A frame
+// belongs to the one call on the calling thread.
 #pragma once
 
 #include "DeviceDriver/Vesk/src/Utilities/InterfaceLogger.h"
@@ -36,6 +37,7 @@
 
 #include "DeviceDriver/Vesk/src/SDK/CallGate.h"
 #include "DeviceDriver/Vesk/src/SDK/ErrorHandler.h"
+#include "Utilities/Tools/ThreadKeeper.h"
 #include "zenta/Zenta.h"
 
 namespace Ostrel::DeviceDriver::Vesk::SDK {
@@ -133,6 +135,8 @@ private:
         using Result = std::decay_t<std::invoke_result_t<Body&>>;
         if (!mGate.IsHeld())
             return Refused<Result>();
+        // Threads let go earlier that have ended by now are joined; none kept costs one atomic read.
+        ::Ostrel::Utilities::Tools::ThreadKeeper::Reap();
         ZENTA_ResultType code = ZENTA_UNKNOWN_ERROR;
         try {
             if (xClearFirst)
