@@ -36,7 +36,14 @@ struct StaticsMarkType {
     StaticsMarkType() = default;
     StaticsMarkType(const StaticsMarkType&) = delete;
     StaticsMarkType& operator=(const StaticsMarkType&) = delete;
-    ~StaticsMarkType() { smStaticsGone = true; }
+    // At the end of the process, the threads that have ended are joined here too: among the exit
+    // handlers, before those registered earlier (a sanitizer's final check, the loader's own end,
+    // which runs the unload hook).
+    ~StaticsMarkType()
+    {
+        smStaticsGone = true;
+        ThreadKeeper::Reap();
+    }
 };
 
 // Made with the first thread kept, which is always before the keeper may have to wait for one.

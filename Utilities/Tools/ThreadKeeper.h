@@ -3,8 +3,9 @@
 // for another, or a stop gave up on it). Each has been told to stop. A kept thread is joined once it
 // has really ended, without ever waiting, at the next host call and at the next let-go; the unload
 // waits for those still running, so that no thread runs the library's code once it is unmapped. The
-// end of the process is not an unload: there a kept thread still running is left to the process's
-// end. Any thread; the keeper's lock is held only for joins that never wait.
+// end of the process is not an unload: there those that have ended are joined, without waiting, and
+// one still running is left to the process's end. Any thread; the keeper's lock is held only for joins
+// that never wait.
 #pragma once
 
 #include "Utilities/Tools/Thread.h"

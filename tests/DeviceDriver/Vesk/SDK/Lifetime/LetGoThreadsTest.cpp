@@ -210,11 +210,10 @@ TEST_P(LetGoThreadsAtTheEnd, AHandlersResetLeavesNoEndedThreadUnjoined)
             }
             if (!reset)
                 std::exit(2);
-            // The host goes on; the threads let go end meanwhile.
-            if (smLibrary.isConnected() != ZENTA_NO_ERROR)
-                std::exit(3);
+            // The reset is the host's last use of the library; the threads it let go end, then the
+            // process does.
             if (!WaitUntil([&] { return ThreadCount() <= threadsBefore; }))
-                std::exit(4);
+                std::exit(3);
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "");
