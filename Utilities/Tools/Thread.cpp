@@ -71,7 +71,8 @@ void Thread::Start(std::function<void()> xBody)
     const int result = pthread_create(&mHandle, nullptr, &Thread::Run, body.get());
     if (result != 0)
         throw std::system_error(result, std::generic_category(), "Can't start a thread");
-    body.release();
+    // The new thread owns it now.
+    static_cast<void>(body.release());
     mJoinable = true;
 }
 
