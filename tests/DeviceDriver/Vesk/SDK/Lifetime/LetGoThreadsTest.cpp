@@ -32,10 +32,19 @@ using Simulator::Bus;
 using Testing::LedShown;
 using Tests::WaitUntil;
 
+/// The process's threads but GLib's worker, which the simulator's USB stand-in starts when it first
+/// needs it, at a moment of its own.
 std::size_t ThreadCount()
 {
-    return static_cast<std::size_t>(std::distance(
-        std::filesystem::directory_iterator("/proc/self/task"), std::filesystem::directory_iterator()));
+    std::size_t count = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name != "gmain")
+            ++count;
+    }
+    return count;
 }
 
 /// The process's virtual size in KiB, from /proc/self/status.
