@@ -13,12 +13,12 @@
 #include "DeviceDriver/Vesk/src/LowLevel/VeskProtocol.h"
 #include "DeviceDriver/Vesk/src/Utilities/Configuration/Properties.h"
 #include "DeviceDriver/Vesk/src/Utilities/VeskTypes.h"
+#include "Utilities/Tools/Thread.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 
 namespace Ostrel::DeviceDriver::Vesk::LowLevel {
 
@@ -93,7 +93,7 @@ private:
 
     std::shared_ptr<VeskProtocol> mProtocol;
     std::shared_ptr<FlashReader> mFlashReader;
-    std::shared_ptr<std::thread> mEventThread;
+    ::Ostrel::Utilities::Tools::Thread mEventThread;
     // What the event thread uses: stop flag, callback and its lock, serial number. The thread shares it,
     // so that nothing it touches can go away under it.
     std::shared_ptr<EventThreadState> mEventState;

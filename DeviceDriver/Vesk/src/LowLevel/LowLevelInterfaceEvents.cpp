@@ -5,16 +5,20 @@
 #include "DeviceDriver/Vesk/src/Utilities/VeskException.h"
 #include "Utilities/Tools/LibraryThread.h"
 #include "Utilities/Tools/ReadWriteMutex.h"
+#include "Utilities/Tools/ThreadKeeper.h"
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 namespace Ostrel::DeviceDriver::Vesk::LowLevel {
 
 using Ostrel::Utilities::Tools::ReadLock;
 using Ostrel::Utilities::Tools::ReadWriteMutex;
+using Ostrel::Utilities::Tools::Thread;
+using Ostrel::Utilities::Tools::ThreadKeeper;
 using Ostrel::Utilities::Tools::WriteLock;
 using Utilities::InterfaceLogger;
 
@@ -55,7 +59,7 @@ void LowLevelInterface::StartEventThread(const DeviceEventCallback& xCallback)
 {
     WriteLock lock(mEventState->callbackLock);
     mEventState->callback = xCallback;
-    if (mEventThread)
+    if (mEventThread.Joinable())
         return;
     if (!HasProperty("SerialNumber"))
         PrepareForMeasurement(ByteVector());
@@ -70,7 +74,7 @@ void LowLevelInterface::StartEventThread(const DeviceEventCallback& xCallback)
     } catch (...) {
         mEventState->endedBeforeStart = true;
     }
-    mEventThread = std::make_shared<std::thread>(&LowLevelInterface::RunEventThread, mEventState);
+    mEventThread = Thread(&LowLevelInterface::RunEventThread, mEventState);
 }
 
 void LowLevelInterface::RunEventThread(const std::shared_ptr<EventThreadState>& xState)
@@ -130,17 +134,16 @@ void LowLevelInterface::EventLoop(EventThreadState& xState)
 
 void LowLevelInterface::StopEventThread() noexcept
 {
-    if (!mEventThread)
+    if (!mEventThread.Joinable())
         return;
-    if (mEventThread->get_id() == std::this_thread::get_id()) {
+    if (mEventThread.IsCallingThread()) {
         // Destroyed from inside the callback (a handler that drops the device): this thread is awake
         // and sees the stop once the callback returns, so there is nothing to wake and nobody to wait
-        // for. It holds its own state and no longer needs the protocol, which lets the instrument go
-        // now.
+        // for; the keeper joins it once it has ended. It holds its own state and no longer needs the
+        // protocol, which lets the instrument go now.
         mEventState->stop = true;
         mEventState->protocol.reset();
-        mEventThread->detach();
-        mEventThread.reset();
+        ThreadKeeper::Keep(std::move(mEventThread));
         return;
     }
     try {
@@ -172,21 +175,20 @@ void LowLevelInterface::StopEventThread() noexcept
             }
         }
         if (ended) {
-            mEventThread->join();
+            mEventThread.JoinOrKeep();
         } else {
-            // A transport that can end no read: rather than hang, let the thread go. It owns everything it
-            // touches and calls nobody, since the stop is set.
-            mEventThread->detach();
+            // A transport that can end no read, or a handler that does not return: rather than hang, let
+            // the thread go to the keeper, with what its state keeps alive (the protocol, and with it the
+            // USB device and perhaps the USB context and its thread). It calls nobody, since the stop is
+            // set, and the unload waits for it.
+            ThreadKeeper::Keep(std::move(mEventThread));
             InterfaceLogger logger(kLogCategory);
             logger.Log("Device event thread did not stop; left to end by itself");
         }
     } catch (...) {
-        // A destructor never throws. A thread that could be neither joined nor detached would end the
-        // process in its own destructor, so let it go at least.
-        if (mEventThread->joinable())
-            mEventThread->detach();
+        // A destructor never throws; the keeper takes a thread that could not be joined.
+        ThreadKeeper::Keep(std::move(mEventThread));
     }
-    mEventThread.reset();
 }
 
 } // namespace Ostrel::DeviceDriver::Vesk::LowLevel

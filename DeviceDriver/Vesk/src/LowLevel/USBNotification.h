@@ -5,10 +5,10 @@
 //
 // Threads: SetCallback may be called from any thread, also from inside the callback. The object may
 // be destroyed on any thread, also from inside its callback: the notifier's thread then ends by
-// itself once the callback returns. A library thread (LibraryThread) never waits for the notifier's
-// thread, which may be waiting inside its callback for such a thread: its change of the callback is
-// left for the notifier's thread to apply if that thread holds it, and its stop or destruction lets
-// the notifier's thread end by itself.
+// itself once the callback returns, and the ThreadKeeper joins it. A library thread (LibraryThread) never
+// waits for the notifier's thread, which may be waiting inside its callback for such a thread: its change of
+// the callback is left for the notifier's thread to apply if that thread holds it, and its stop or
+// destruction leaves the notifier's thread to end by itself and to the keeper.
 #pragma once
 
 #include "Utilities/Logging/Loggable.h"

@@ -21,10 +21,11 @@
 // exported calls run one at a time. A call from one of the library's own threads (a device-message
 // handler) that finds another thread inside is refused: it writes its trace and one line at level 4,
 // returns ZENTA_LIBRARY_BUSY (or "", NULL, 0), and touches neither the last error nor any other state,
-// nor calls an error handler; all of those belong to the call inside. Once the library has ended (the
-// end of the process or the unload closed the gate), a call on any thread writes no trace, touches
-// nothing and returns at once ZENTA_NOT_CONNECTED (or "", NULL, 0): no device manager can be made any
-// more. A frame belongs to the one call on the calling thread.
+// nor calls an error handler; all of those belong to the call inside. A call that gets in first joins,
+// without waiting, the threads that the library let go and that have ended (ThreadKeeper). Once the
+// library has ended (the end of the process or the unload closed the gate), a call on any thread writes
+// no trace, touches nothing and returns at once ZENTA_NOT_CONNECTED (or "", NULL, 0): no device manager
+// can be made any more. A frame belongs to the one call on the calling thread.
 #pragma once
 
 #include "DeviceDriver/Vesk/src/Utilities/InterfaceLogger.h"
@@ -38,6 +39,7 @@
 
 #include "DeviceDriver/Vesk/src/SDK/CallGate.h"
 #include "DeviceDriver/Vesk/src/SDK/ErrorHandler.h"
+#include "Utilities/Tools/ThreadKeeper.h"
 #include "zenta/Zenta.h"
 
 namespace Ostrel::DeviceDriver::Vesk::SDK {
@@ -139,6 +141,8 @@ private:
             return ValueAfterFailure<Result>(ZENTA_NOT_CONNECTED);
         if (!mGate.IsHeld())
             return Refused<Result>();
+        // Threads let go earlier that have ended by now are joined; none kept costs one atomic read.
+        ::Ostrel::Utilities::Tools::ThreadKeeper::Reap();
         ZENTA_ResultType code = ZENTA_UNKNOWN_ERROR;
         try {
             if (xClearFirst)

@@ -13,7 +13,7 @@
 #include "Utilities/Tools/Immortal.h"
 #include "Utilities/Tools/KeptUntilUnload.h"
 #include "Utilities/Tools/LibraryThread.h"
-#include "Utilities/Tools/OrphanThreads.h"
+#include "Utilities/Tools/ThreadKeeper.h"
 #include "Utilities/Tools/ThreadText.h"
 
 namespace Ostrel::DeviceDriver::Vesk::SDK {
@@ -23,6 +23,7 @@ namespace {
 using Utilities::Configuration::Properties;
 using ReadLock = ::Ostrel::Utilities::Tools::ReadLock;
 using WriteLock = ::Ostrel::Utilities::Tools::WriteLock;
+using Thread = ::Ostrel::Utilities::Tools::Thread;
 
 constexpr uint32_t kMessageQueueCapacity = 50;
 constexpr uint16_t kFirstDevice = 0;
@@ -109,8 +110,9 @@ void EndOfProcess() noexcept
         if (gate.IsHeld() && smHolder != nullptr) {
             std::shared_ptr<VeskDeviceManager> last = std::move(smHolder->manager);
             last.reset();
-            // Let-go threads that have ended would be reaped here, without waiting; one that still runs is
-            // not waited for, the process ends it.
+            // Let-go threads that have ended are joined, without waiting; one that still runs is not
+            // waited for, the process ends it.
+            ::Ostrel::Utilities::Tools::ThreadKeeper::Reap();
         }
         CallGate::Close();
     } catch (...) {
@@ -159,9 +161,8 @@ int32_t VeskDeviceManager::Destroy()
     // Moved out first, so that whatever the destruction calls finds no half-destroyed manager.
     std::shared_ptr<VeskDeviceManager> last = std::move(Holder().manager);
     last.reset();
-    // Threads that an earlier reset on a library thread had to let go end here, on a host thread.
-    if (!::Ostrel::Utilities::Tools::LibraryThread::IsCurrent())
-        ::Ostrel::Utilities::Tools::OrphanThreads::JoinAll();
+    // Threads let go by this or an earlier reset that have ended by now are joined.
+    ::Ostrel::Utilities::Tools::ThreadKeeper::Reap();
     return 0;
 }
 
@@ -187,7 +188,7 @@ VeskDeviceManager::~VeskDeviceManager()
 {
     // Threads stop before the members they use go: the message thread, then the notifier's, then
     // (with the device's low-level interface) the instrument's event thread. A handler that destroys
-    // the manager runs on one of them; that one cannot be joined from itself, so it is let go, and
+    // the manager runs on one of them; that one cannot be joined from itself, so it goes to the keeper, and
     // what it touches after the handler returns is its own.
     {
         std::lock_guard lock(mEventMutex);
@@ -197,12 +198,6 @@ VeskDeviceManager::~VeskDeviceManager()
     try {
         ChangeAddedHandlers([](AddedHandlers& xHandlers) { xHandlers.clear(); });
         StopMessageThread();
-        ThreadList finished;
-        {
-            std::lock_guard threadLock(mThreadMutex);
-            finished = TakeFinishedThreadsLocked(true);
-        }
-        JoinThreads(finished);
     } catch (...) {
         // A destructor raises nothing; what could not be stopped goes with the members.
     }
@@ -451,47 +446,38 @@ std::string VeskDeviceManager::GetUsbConnections()
 
 void VeskDeviceManager::StartMessageThread()
 {
-    ThreadList finished;
-    {
-        std::lock_guard threadLock(mThreadMutex);
-        finished = TakeFinishedThreadsLocked(false);
-        if (!mMessageThread) {
-            auto run = std::make_shared<MessageRunType>(kMessageQueueCapacity);
-            {
-                std::lock_guard lock(mEventMutex);
-                mRun = run;
-            }
-            mMessageThread = std::make_shared<std::thread>(&VeskDeviceManager::MessageThread, mHandlers, run);
-            mNotifier->SetCallback(EventReceiver());
+    std::lock_guard threadLock(mThreadMutex);
+    if (!mMessageThread.Joinable()) {
+        auto run = std::make_shared<MessageRunType>(kMessageQueueCapacity);
+        {
+            std::lock_guard lock(mEventMutex);
+            mRun = run;
         }
+        mMessageThread = Thread(&VeskDeviceManager::MessageThread, mHandlers, run);
+        mNotifier->SetCallback(EventReceiver());
     }
-    JoinThreads(finished);
 }
 
 void VeskDeviceManager::StopMessageThread(bool xOnlyWithoutHandlers)
 {
     // Joined once the thread lock is free: a handler of the thread that stops may itself start or stop
     // the message thread before it returns.
-    ThreadList ended;
+    Thread ended;
     {
         // The test and the stop are made under the thread lock, so that no start comes between them.
         std::lock_guard threadLock(mThreadMutex);
-        if (!xOnlyWithoutHandlers || !HasAddedHandlers()) {
-            if (std::shared_ptr<std::thread> stopped = EndMessageRunLocked())
-                ended.push_back(std::move(stopped));
-        }
-        const ThreadList finished = TakeFinishedThreadsLocked(false);
-        ended.insert(ended.end(), finished.begin(), finished.end());
+        if (!xOnlyWithoutHandlers || !HasAddedHandlers())
+            ended = EndMessageRunLocked();
     }
-    if (ended.empty())
+    if (!ended.Joinable())
         return;
     std::this_thread::yield();
-    JoinThreads(ended);
+    ended.JoinOrKeep();
 }
 
-std::shared_ptr<std::thread> VeskDeviceManager::EndMessageRunLocked()
+Thread VeskDeviceManager::EndMessageRunLocked()
 {
-    if (!mMessageThread)
+    if (!mMessageThread.Joinable())
         return {};
     std::shared_ptr<MessageRunType> run;
     {
@@ -509,33 +495,14 @@ std::shared_ptr<std::thread> VeskDeviceManager::EndMessageRunLocked()
     // Messages still waiting are dropped, never delivered.
     if (run)
         run->queue.ClearAndPush({kStopCode, kStopText});
-    std::shared_ptr<std::thread> thread = std::move(mMessageThread);
-    if (thread->get_id() == std::this_thread::get_id()) {
-        // Stopped from inside one of its own handlers: it ends once that handler has returned.
-        mFinishedThreads.push_back(std::move(thread));
+    Thread thread = std::move(mMessageThread);
+    if (thread.IsCallingThread()) {
+        // Stopped from inside one of its own handlers: it ends once that handler has returned, and the
+        // keeper joins it then.
+        ::Ostrel::Utilities::Tools::ThreadKeeper::Keep(std::move(thread));
         return {};
     }
     return thread;
-}
-
-VeskDeviceManager::ThreadList VeskDeviceManager::TakeFinishedThreadsLocked(bool xAll)
-{
-    ThreadList taken;
-    ThreadList kept;
-    for (std::shared_ptr<std::thread>& thread : mFinishedThreads) {
-        if (xAll || thread->get_id() != std::this_thread::get_id())
-            taken.push_back(std::move(thread));
-        else
-            kept.push_back(std::move(thread));
-    }
-    mFinishedThreads.swap(kept);
-    return taken;
-}
-
-void VeskDeviceManager::JoinThreads(const ThreadList& xThreads) noexcept
-{
-    for (const std::shared_ptr<std::thread>& thread : xThreads)
-        ::Ostrel::Utilities::Tools::JoinOrLetGo(*thread);
 }
 
 class VeskDeviceManager::DeliveryScope {
@@ -635,9 +602,9 @@ __attribute__((destructor)) void OnLibraryUnload()
             VeskDeviceManager::Destroy();
         // From here on a call, of a thread that was let go, finds no manager to make.
         Ostrel::DeviceDriver::Vesk::SDK::smHolderGone = true;
-        // No thread may still run the library's code once it is unmapped.
-        if (!Ostrel::Utilities::Tools::LibraryThread::IsCurrent())
-            Ostrel::Utilities::Tools::OrphanThreads::JoinAll();
+        // No thread may still run the library's code once it is unmapped: the unload waits for every
+        // thread let go.
+        Ostrel::Utilities::Tools::ThreadKeeper::AtUnload();
         // Every later call returns at once.
         Ostrel::DeviceDriver::Vesk::SDK::CallGate::Close();
         // The texts that ZENTA_GetOption handed out, and what the objects kept for the end of the process

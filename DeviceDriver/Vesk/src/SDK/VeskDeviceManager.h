@@ -12,14 +12,14 @@
 // instrument's event thread, DeliverAttach on the attach notifier's. The destructor stops every thread
 // that calls back and leaves none of them a way back into the manager's memory: it joins them, but the
 // one it runs on, and on a library thread the attach notifier's, which then reaches only a sink that no
-// longer names the manager (it is joined later by a host thread or the unload); the event thread of a
-// device that a caller still holds goes on and reports nothing more. The device and the queue that an
-// event uses stay alive until it is done with them.
+// longer names the manager (the keeper joins it once it has ended); the event thread of a device that
+// a caller still holds goes on and reports nothing more. The device and the queue that an event uses
+// stay alive until it is done with them.
 // The host's handlers may call back in from those threads, handler changes and resets included: a
 // change from inside a delivery pass (which holds the handler lock shared) takes only the handlers'
-// data mutex, and a stop or a destruction from a handler lets the handler's own thread go instead of
-// joining it. Such a thread touches afterwards only what it holds itself: the message thread its run
-// and the handlers, the event and notifier threads their own state.
+// data mutex, and a stop or a destruction from a handler hands the handler's own thread to the keeper
+// (ThreadKeeper) instead of joining it. Such a thread touches afterwards only what it holds itself: the
+// message thread its run and the handlers, the event and notifier threads their own state.
 #pragma once
 
 #include <atomic>
@@ -38,6 +38,7 @@
 #include "Utilities/BoostHelpers/BoundedBuffer.h"
 #include "Utilities/Tools/GuardedValue.h"
 #include "Utilities/Tools/ReadWriteMutex.h"
+#include "Utilities/Tools/Thread.h"
 #include "Utilities/Tools/ThreadRoster.h"
 #include "zenta/Zenta.h"
 
@@ -132,21 +133,14 @@ private:
         // The thread of the deliveries, which must not wait for its own.
         std::atomic<std::thread::id> eventThread;
     };
-    using ThreadList = std::vector<std::shared_ptr<std::thread>>;
-
     void StartMessageThread();
     /// Stops the message thread, when xOnlyWithoutHandlers only if no added handler is left, and joins
     /// it unless it is the calling thread.
     void StopMessageThread(bool xOnlyWithoutHandlers = false);
     /// Ends the message thread's run, for a caller that holds the thread lock, and gives back the thread
     /// to join once the lock is free. A thread that stops itself (from one of its handlers) is not given
-    /// back: it ends after its pass and waits among the finished threads.
-    std::shared_ptr<std::thread> EndMessageRunLocked();
-    /// Takes the finished threads, under the thread lock; those of the calling thread stay unless
-    /// xAll.
-    ThreadList TakeFinishedThreadsLocked(bool xAll);
-    /// Joins each thread; the calling thread's own is let go, since it ends by itself.
-    static void JoinThreads(const ThreadList& xThreads) noexcept;
+    /// back: it ends after its pass, and the keeper joins it.
+    ::Ostrel::Utilities::Tools::Thread EndMessageRunLocked();
     static void MessageThread(
         const std::shared_ptr<HandlersType>& xHandlers, const std::shared_ptr<MessageRunType>& xRun) noexcept;
     static void MessageLoop(HandlersType& xHandlers, MessageRunType& xRun);
@@ -184,13 +178,10 @@ private:
     const std::shared_ptr<AttachSinkType> mAttachSink = std::make_shared<AttachSinkType>();
     LowLevel::USBNotification_ptr mNotifier;
     const std::shared_ptr<HandlersType> mHandlers = std::make_shared<HandlersType>();
-    std::shared_ptr<std::thread> mMessageThread;
+    ::Ostrel::Utilities::Tools::Thread mMessageThread;
     std::mutex mThreadMutex;
     // The running message thread's run, under the thread lock and the event lock.
     std::shared_ptr<MessageRunType> mRun;
-    // Message threads stopped from inside their own handlers, joined by whoever next starts or stops
-    // one, or by the destructor.
-    ThreadList mFinishedThreads;
     ::Ostrel::Utilities::Tools::GuardedValue<ZENTA_DeviceMessageHandler> mRegisteredHandler {nullptr};
     std::shared_ptr<Utilities::Configuration::Properties> mProperties;
     std::shared_ptr<VeskDevice> mActiveDevice;

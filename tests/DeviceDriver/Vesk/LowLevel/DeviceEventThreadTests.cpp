@@ -1,3 +1,4 @@
+#include "Utilities/Tools/ThreadKeeper.h"
 #include "tests/DeviceDriver/Vesk/LowLevel/LowLevelFixture.h"
 
 #include <chrono>
@@ -208,11 +209,20 @@ TEST_F(DeviceEventThreadTest, DestructionDoesNotHangOnATransportThatCannotAbort)
     instrument->WaitForEventReader();
     lowLevel.reset();
     EXPECT_TRUE(listener.Heard().empty());
-    // The thread left behind ends with the instrument's read, without calling anybody.
+    // The thread left behind ends with the instrument's read, without calling anybody, and the keeper
+    // of the threads let go joins it then.
     instrument->Unplug();
     while (instrument->IsEventReadPending())
         std::this_thread::yield();
     EXPECT_TRUE(listener.Heard().empty());
+    using Ostrel::Utilities::Tools::ThreadKeeper;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    ThreadKeeper::Reap();
+    while (ThreadKeeper::Count() != 0) {
+        ASSERT_LT(std::chrono::steady_clock::now(), limit) << "the thread left behind did not end";
+        std::this_thread::yield();
+        ThreadKeeper::Reap();
+    }
 }
 
 TEST_F(DeviceEventThreadTest, DestructionRightAfterTheStartDeliversNothing)

@@ -6,7 +6,7 @@
 #include "Platform/Usb/Host.h"
 #include "Utilities/Exceptions/Location.h"
 #include "Utilities/Tools/LibraryThread.h"
-#include "Utilities/Tools/OrphanThreads.h"
+#include "Utilities/Tools/ThreadKeeper.h"
 
 #include <exception>
 
@@ -25,11 +25,8 @@ public:
     }
 };
 
-void Join(const std::shared_ptr<std::thread>& xThread)
-{
-    if (xThread)
-        ::Ostrel::Utilities::Tools::JoinOrLetGo(*xThread);
-}
+using ::Ostrel::Utilities::Tools::Thread;
+using ::Ostrel::Utilities::Tools::ThreadKeeper;
 
 // A library thread never waits for the notifier's thread: that thread may be waiting, inside its
 // callback, for room in a queue that only the library thread empties.
@@ -49,26 +46,12 @@ USBNotification_MacOSX::USBNotification_MacOSX(int32_t xVendorId, int32_t xProdu
 
 USBNotification_MacOSX::~USBNotification_MacOSX()
 {
+    // Destroyed from inside the callback, the notifier's own thread comes back only to the shared state,
+    // which it holds. On a library thread, which must not wait for it, the thread goes to the keeper.
     try {
         Stop();
     } catch (...) {
     }
-    std::vector<std::shared_ptr<std::thread>> finished;
-    {
-        const std::lock_guard lock(mShared->threadMutex);
-        finished.swap(mFinished);
-    }
-    // Destroyed from inside the callback, the notifier's own thread comes back only to the shared state,
-    // which it holds. On a library thread, which must not wait for them, the threads are left to be
-    // joined by a host thread or the unload.
-    for (const auto& thread : finished) {
-        if (MayWaitForTheNotifierThread())
-            Join(thread);
-        else
-            ::Ostrel::Utilities::Tools::OrphanThreads::Adopt(thread);
-    }
-    if (MayWaitForTheNotifierThread())
-        ::Ostrel::Utilities::Tools::OrphanThreads::JoinAll();
 }
 
 void USBNotification_MacOSX::SetCallback(const CallbackType& xCallback)
@@ -107,14 +90,13 @@ void USBNotification_MacOSX::SetCallback(const CallbackType& xCallback)
         shared.pendingCallback = xCallback;
     }
     const std::lock_guard lock(shared.threadMutex);
-    if (mThread)
+    if (mThread.Joinable())
         return;
     auto run = std::make_shared<RunType>();
     mRun = run;
-    mThread = std::make_shared<std::thread>(
-        [vendorId = mVendorId, productId = mProductId, sharedState = mShared, run] {
-            RunNotificatorThread(vendorId, productId, sharedState, run);
-        });
+    mThread = Thread([vendorId = mVendorId, productId = mProductId, sharedState = mShared, run] {
+        RunNotificatorThread(vendorId, productId, sharedState, run);
+    });
 }
 
 void USBNotification_MacOSX::RunNotificatorThread(int32_t xVendorId, int32_t xProductId,
@@ -196,8 +178,7 @@ void USBNotification_MacOSX::ApplyPendingCallback(SharedType& xShared)
 
 void USBNotification_MacOSX::Stop()
 {
-    std::shared_ptr<std::thread> thread;
-    std::vector<std::shared_ptr<std::thread>> finished;
+    Thread thread;
     {
         const std::lock_guard lock(mShared->threadMutex);
         if (mRun) {
@@ -207,21 +188,14 @@ void USBNotification_MacOSX::Stop()
             mRun.reset();
         }
         thread = std::move(mThread);
-        mThread.reset();
-        if (!MayWaitForTheNotifierThread() || (thread && thread->get_id() == std::this_thread::get_id())) {
-            // Stopped from inside its own callback, or from another library thread: the thread ends
-            // once a callback that runs has returned, and is joined by a later stop on a host thread or
-            // by the destructor.
-            if (thread)
-                mFinished.push_back(std::move(thread));
-            return;
-        }
-        finished.swap(mFinished);
     }
-    Join(thread);
-    for (const auto& done : finished)
-        Join(done);
-    ::Ostrel::Utilities::Tools::OrphanThreads::JoinAll();
+    if (!MayWaitForTheNotifierThread() || thread.IsCallingThread()) {
+        // Stopped from inside its own callback, or from another library thread: the thread ends once a
+        // callback that runs has returned, and the keeper joins it then.
+        ThreadKeeper::Keep(std::move(thread));
+        return;
+    }
+    thread.JoinOrKeep();
 }
 
 } // namespace Ostrel::DeviceDriver::Vesk::LowLevel

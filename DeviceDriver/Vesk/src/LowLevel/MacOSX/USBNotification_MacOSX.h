@@ -7,6 +7,7 @@
 #include "DeviceDriver/Vesk/src/LowLevel/USBNotification.h"
 #include "Platform/Usb/ArrivalWatch.h"
 #include "Utilities/Tools/ReadWriteMutex.h"
+#include "Utilities/Tools/Thread.h"
 #include "Utilities/Tools/ThreadRoster.h"
 
 #include <atomic>
@@ -14,15 +15,13 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
-#include <vector>
 
 namespace Ostrel::DeviceDriver::Vesk::LowLevel {
 
 class USBNotification_MacOSX : public USBNotification {
 public:
     USBNotification_MacOSX(int32_t xVendorId, int32_t xProductId);
-    /// Stops and waits for the notifier's thread; lets it go instead on a library thread.
+    /// Stops and waits for the notifier's thread; on a library thread the keeper takes it instead.
     ~USBNotification_MacOSX() override;
 
     void SetCallback(const CallbackType& xCallback) override;
@@ -69,10 +68,8 @@ private:
     const std::shared_ptr<SharedType> mShared;
 
     // Under mShared->threadMutex.
-    std::shared_ptr<std::thread> mThread;
+    ::Ostrel::Utilities::Tools::Thread mThread;
     std::shared_ptr<RunType> mRun;
-    /// Threads stopped from inside their own callback, joined later.
-    std::vector<std::shared_ptr<std::thread>> mFinished;
 };
 
 } // namespace Ostrel::DeviceDriver::Vesk::LowLevel

@@ -4,6 +4,7 @@
 // the connection made after a reset measures right.
 #include "DeviceDriver/Vesk/src/SDK/VeskDeviceManager.h"
 #include "Simulator/Bus.h"
+#include "Utilities/Tools/ThreadKeeper.h"
 #include "tests/DeviceDriver/Vesk/SDK/Device/DeviceTesting.h"
 #include "tests/DeviceDriver/Vesk/SDK/Threads/ThreadTesting.h"
 #include "tests/Platform/Usb/Bench/Connection.h"
@@ -347,6 +348,35 @@ TEST_F(HandlerCalls, AResetFromTheAttachMessageLeavesTheNotifierThreadNothingFre
     // From the handler, the notifier's thread goes on into what the reset destroyed, if anything.
     ASSERT_TRUE(WaitUntil([] { return HasEnded(smResettingThread); }));
     ExpectANewConnectionThatMeasuresRight(*instrument);
+}
+
+// The threads that a handler's reset lets go (its own, and the attach watcher or the message thread)
+// end by themselves; a later call joins them without waiting, and nothing else has to.
+TEST_F(HandlerCalls, ThreadsAHandlersResetLetsGoAreJoinedByTheCallsOnceTheyHaveEnded)
+{
+    using ::Ostrel::Utilities::Tools::ThreadKeeper;
+    for (const bool added : {false, true}) {
+        SCOPED_TRACE(added ? "added handler" : "registered handler");
+        MessageLog::Clear();
+        smReturned = false;
+        smCalls = 0;
+        smResetValue = "All";
+        Connect();
+        if (added)
+            ASSERT_EQ(ZENTA_AddDeviceMessageHandler(AddedResets, nullptr), ZENTA_NO_ERROR);
+        else
+            ZENTA_RegisterDeviceMessageHandler(Resets);
+        instrument->PressButton();
+        AwaitTheHandlersCalls("\"Reset\" = \"All\" from a handler");
+        EXPECT_NE(ThreadKeeper::Count(), 0U);
+        EXPECT_TRUE(WaitUntil([] {
+            EXPECT_EQ(ZENTA_IsConnected(), ZENTA_NO_ERROR);
+            return ThreadKeeper::Count() == 0;
+        })) << ThreadKeeper::Count()
+            << " threads kept";
+        instrument->ReleaseButton();
+        ZENTA_RemoveDeviceMessageHandler(nullptr);
+    }
 }
 
 } // namespace
