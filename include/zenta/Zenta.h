@@ -44,8 +44,13 @@
  * end of the process is no unload: on a host thread it waits for the call inside and does what
  * "Reset" = "All" does (on one of the library's threads, when a handler ends the process, only if no
  * call is inside), but a thread let go that still runs is not waited for (the process ends it), so a
- * host whose handler blocks while it quits still ends after the stall above. From then on every call,
- * on any thread, returns at once with an error and connects nothing.
+ * host whose handler blocks while it quits still ends after the stall above. From then on every call
+ * on any thread returns at once ZENTA_NOT_CONNECTED, or "", NULL or 0 where the function returns a
+ * text, a handler or a count: it connects nothing, logs nothing, leaves the last error alone and calls
+ * no error handler. The end comes where the process ends the objects made at
+ * the first call that takes the device manager (any call but the error-handler functions and
+ * VESK_Private): exit handlers and global objects made after that call still find the library whole,
+ * those made before it get that code.
  *
  * The last error is one for the whole process: with several threads, an error handler, which runs
  * inside the failing call, is the way to learn a failure's text.
@@ -79,7 +84,7 @@ typedef enum ZENTA_ResultType {
     ZENTA_NO_ERROR = 0,
     /* The instrument failed to open, is not open, or its USB pipes failed to reset. */
     ZENTA_DEVICE_NOT_OPEN = 1,
-    /* No instrument is connected. */
+    /* No instrument is connected, or the process is ending. */
     ZENTA_NOT_CONNECTED = 2,
     /* A USB transfer failed, or raw data from the instrument is inconsistent. */
     ZENTA_DEVICE_COMMUNICATION_ERROR = 3,
