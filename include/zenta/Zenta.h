@@ -249,8 +249,11 @@ ZENTA_API ZENTA_ResultType ZENTA_RemoveDeviceMessageHandler(ZENTA_DeviceMessageH
  * the connected instrument with its options, which is connected anew at the next call that needs
  * it, uncalibrated and with the options of the device and of the measurement handlers at their
  * defaults ("MeasurementMode" undefined, "ReflectanceIlluminationKeyBackup" "D50"): the host sets
- * them again; the global options stay. Any other value fails with ZENTA_INVALID_ARGUMENT; without
- * an instrument every value but "All" fails with ZENTA_NOT_CONNECTED.
+ * them again; the global options stay, so after a reset in a light mode "Colorimetric.Illumination"
+ * is still "Emission", and a light mode chosen before any reflectance mode keeps that aside as the
+ * reflectance illuminant: choose a reflectance mode first, or set the illuminant again after it.
+ * Any other value fails with ZENTA_INVALID_ARGUMENT; without an instrument every value but "All"
+ * fails with ZENTA_NOT_CONNECTED.
  * "Say" blinks the text in Morse code on the LED (capital letters, digits and . , ? : - @; any other
  * character is a pause) and returns when done, 1 to 6 seconds per character.
  */
