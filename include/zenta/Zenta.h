@@ -295,7 +295,8 @@ ZENTA_API ZENTA_ResultType ZENTA_Calibrate(void);
 
 /* Measures in the option "MeasurementMode" and keeps the samples until the next measurement or mode
  * change; blocks until done. Fails with ZENTA_NO_MEASUREMENT_MODE, ZENTA_NOT_CALIBRATED (also when
- * the calibration has expired), ZENTA_WRONG_SENSOR_POSITION, and in scans with
+ * the calibration has expired, and when a calibration with "CalibrateAmbientOnRobot" "yes" was made
+ * at another integration time than the reading's), ZENTA_WRONG_SENSOR_POSITION, and in scans with
  * ZENTA_STRIP_RECOGNITION_FAILED, ZENTA_CHART_CORRELATION_FAILED or ZENTA_NO_REFERENCE_DATA. When
  * the head was turned meanwhile it fails with ZENTA_OTHER_ERROR, and the samples stay readable. */
 ZENTA_API ZENTA_ResultType ZENTA_TriggerMeasurement(void);
