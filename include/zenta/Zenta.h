@@ -254,8 +254,11 @@ ZENTA_API ZENTA_ResultType ZENTA_RemoveDeviceMessageHandler(ZENTA_DeviceMessageH
  * the connected instrument with its options, which is connected anew at the next call that needs
  * it, uncalibrated and with the options of the device and of the measurement handlers at their
  * defaults ("MeasurementMode" undefined, "ReflectanceIlluminationKeyBackup" "D50"): the host sets
- * them again; the global options stay. Any other value fails with ZENTA_INVALID_ARGUMENT; without
- * an instrument every value but "All" fails with ZENTA_NOT_CONNECTED.
+ * them again; the global options stay, so after a reset in a light mode "Colorimetric.Illumination"
+ * is still "Emission", and a light mode chosen before any reflectance mode keeps that aside as the
+ * reflectance illuminant: choose a reflectance mode first, or set the illuminant again after it.
+ * Any other value fails with ZENTA_INVALID_ARGUMENT; without an instrument every value but "All"
+ * fails with ZENTA_NOT_CONNECTED.
  * "Say" blinks the text in Morse code on the LED (capital letters, digits and . , ? : - @; any other
  * character is a pause) and returns when done, 1 to 6 seconds per character.
  */
@@ -297,7 +300,8 @@ ZENTA_API ZENTA_ResultType ZENTA_Calibrate(void);
 
 /* Measures in the option "MeasurementMode" and keeps the samples until the next measurement or mode
  * change; blocks until done. Fails with ZENTA_NO_MEASUREMENT_MODE, ZENTA_NOT_CALIBRATED (also when
- * the calibration has expired), ZENTA_WRONG_SENSOR_POSITION, and in scans with
+ * the calibration has expired, and when a calibration with "CalibrateAmbientOnRobot" "yes" was made
+ * at another integration time than the reading's), ZENTA_WRONG_SENSOR_POSITION, and in scans with
  * ZENTA_STRIP_RECOGNITION_FAILED, ZENTA_CHART_CORRELATION_FAILED or ZENTA_NO_REFERENCE_DATA. When
  * the head was turned meanwhile it fails with ZENTA_OTHER_ERROR, and the samples stay readable. */
 ZENTA_API ZENTA_ResultType ZENTA_TriggerMeasurement(void);
