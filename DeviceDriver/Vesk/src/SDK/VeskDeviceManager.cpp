@@ -601,14 +601,16 @@ __attribute__((destructor)) void OnLibraryUnload()
         // As at the end of the process: a handler's call meanwhile is refused rather than building a
         // new manager.
         const Ostrel::DeviceDriver::Vesk::SDK::CallGate gate;
-        // Only a manager that was ever made needs it; Destroy does nothing once the holder is gone. A
-        // gate that did not get in ends nothing: the end of the process has already closed it (a
-        // library that the host links comes here at that end before its statics go), and what it left
-        // to a call inside belongs to that call.
-        if (gate.IsHeld() && Ostrel::DeviceDriver::Vesk::SDK::smHolder != nullptr)
-            VeskDeviceManager::Destroy();
-        // From here on a call, of a thread that was let go, finds no manager to make.
-        Ostrel::DeviceDriver::Vesk::SDK::smHolderGone = true;
+        // A gate that did not get in touches nothing of the manager: the end of the process has already
+        // closed it (a library that the host links comes here at that end before its statics go), and
+        // what it left to a call inside belongs to that call; no later call gets that far.
+        if (gate.IsHeld()) {
+            // Only a manager that was ever made needs it; Destroy does nothing once the holder is gone.
+            if (Ostrel::DeviceDriver::Vesk::SDK::smHolder != nullptr)
+                VeskDeviceManager::Destroy();
+            // From here on a call, of a thread that was let go, finds no manager to make.
+            Ostrel::DeviceDriver::Vesk::SDK::smHolderGone = true;
+        }
         // No thread may still run the library's code once it is unmapped: the unload waits for every
         // thread let go.
         Ostrel::Utilities::Tools::ThreadKeeper::AtUnload();
