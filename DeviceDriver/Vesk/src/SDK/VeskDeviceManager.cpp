@@ -84,7 +84,9 @@ struct InstanceHolderType {
 InstanceHolderType* smHolder = nullptr;
 
 // Set when the process destroys the library's objects built at load time. The end of the process does
-// so before it runs the unload hook, the unload after it; so the hook tells the two apart.
+// so before it runs the unload hook when the library was loaded as a plug-in, the unload after it; so
+// the hook tells the two apart. A library that the host links is ended with the process's other
+// libraries, after the hook like an unload: there the gate, closed by the end, tells it.
 bool smStaticsGoing = false;
 
 struct StaticsWatchType {
@@ -583,8 +585,10 @@ namespace {
 
 // Unloading the library (its last dlclose) ends the manager before the library's statics go: the LED
 // goes off and the threads are joined while everything they use still exists. Then it frees what the
-// objects kept for the end of the process hold. The end of the process runs this too, after the
-// library's static objects; there it frees nothing.
+// objects kept for the end of the process hold. The end of the process runs this too: for a plug-in
+// after the library's static objects, for a library that the host links before them but after the
+// end has closed the gate (EndOfProcessType goes with the objects made at the first call); there it
+// frees nothing.
 __attribute__((destructor)) void OnLibraryUnload()
 {
     using Ostrel::DeviceDriver::Vesk::SDK::VeskDeviceManager;
@@ -597,11 +601,16 @@ __attribute__((destructor)) void OnLibraryUnload()
         // As at the end of the process: a handler's call meanwhile is refused rather than building a
         // new manager.
         const Ostrel::DeviceDriver::Vesk::SDK::CallGate gate;
-        // Only a manager that was ever made needs it; Destroy does nothing once the holder is gone.
-        if (Ostrel::DeviceDriver::Vesk::SDK::smHolder != nullptr)
-            VeskDeviceManager::Destroy();
-        // From here on a call, of a thread that was let go, finds no manager to make.
-        Ostrel::DeviceDriver::Vesk::SDK::smHolderGone = true;
+        // A gate that did not get in touches nothing of the manager: the end of the process has already
+        // closed it (a library that the host links comes here at that end before its statics go), and
+        // what it left to a call inside belongs to that call; no later call gets that far.
+        if (gate.IsHeld()) {
+            // Only a manager that was ever made needs it; Destroy does nothing once the holder is gone.
+            if (Ostrel::DeviceDriver::Vesk::SDK::smHolder != nullptr)
+                VeskDeviceManager::Destroy();
+            // From here on a call, of a thread that was let go, finds no manager to make.
+            Ostrel::DeviceDriver::Vesk::SDK::smHolderGone = true;
+        }
         // No thread may still run the library's code once it is unmapped: the unload waits for every
         // thread let go.
         Ostrel::Utilities::Tools::ThreadKeeper::AtUnload();

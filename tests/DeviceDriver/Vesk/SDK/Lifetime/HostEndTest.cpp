@@ -1,8 +1,10 @@
 // Hosts in the same umockdev test bed as the test, each a process of its own on the shipped library,
 // that end at any moment: killed while connected, or from the attach handler while their libusb is
 // inside an ioctl of the instrument, where the test bed finds the host's memory gone. The test bed
-// carries on, and gives up what the ended host held, as the kernel does.
+// carries on, and gives up what the ended host held, as the kernel does. And a host that links the
+// library, ended from a handler while its own call is inside.
 #include "Simulator/Bus.h"
+#include "tests/DeviceDriver/Vesk/SDK/Device/DeviceTesting.h"
 #include "tests/Platform/Usb/Bench/Connection.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +25,7 @@ namespace {
 
 using Simulator::Bus;
 using Simulator::TransferFilterType;
+using Testing::LedShown;
 using Tests::WaitUntil;
 
 /// A host process whose standard output the test reads.
@@ -146,6 +149,23 @@ TEST_F(HostEnd, AHostThatEndsWhileItsLibusbOpensTheInstrumentLeavesTheTestBedWor
             << run;
         EXPECT_EQ(host.Ending(), "exit 0") << "run " << run;
     }
+}
+
+TEST_F(HostEnd, AHandlerThatEndsALinkingHostWhileItsCallIsInsideLeavesThatCallItsDevice)
+{
+    // A library that the host links ends with the process's other libraries, after the objects it
+    // made at the first call: the end from the handler has by then found the call inside and left it
+    // everything, so nothing ends the device under it, and its LED stays as the call left it.
+    const auto instrument = Bus::Instance().Plug();
+    HostProcess host(ZENTA_EXIT_WHILE_A_CALL_IS_INSIDE_HOST);
+    ASSERT_EQ(host.ReadLine(), "ready");
+    const std::string before = LedShown(*instrument);
+    ASSERT_NE(before, "0;0");
+    instrument->PressButton();
+    instrument->ReleaseButton();
+    ASSERT_TRUE(host.WaitForEnd());
+    EXPECT_EQ(host.Ending(), "exit 0");
+    EXPECT_EQ(LedShown(*instrument), before);
 }
 
 } // namespace

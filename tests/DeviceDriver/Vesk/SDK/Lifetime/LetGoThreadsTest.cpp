@@ -194,9 +194,11 @@ TEST_P(LetGoThreadsAtTheEnd, AHandlersResetLeavesNoEndedThreadUnjoined)
             constexpr unsigned kEndLimitSeconds = 60;
             alarm(kEndLimitSeconds);
             static Simulator::Instrument_ptr smInstrument = Bus::Instance().Plug();
+            // Before the library has any thread: counted once connected, the instrument's event thread
+            // that the reset ends would stand in for a let-go thread still running.
+            const std::size_t threadsBefore = ThreadCount();
             if (!Load())
                 std::exit(1);
-            const std::size_t threadsBefore = ThreadCount();
             smArmed = true;
             smResetDone = false;
             bool reset = false;
@@ -219,8 +221,8 @@ TEST_P(LetGoThreadsAtTheEnd, AHandlersResetLeavesNoEndedThreadUnjoined)
             }
             if (!reset)
                 std::exit(2);
-            // The reset is the host's last use of the library; the threads it let go end, then the
-            // process does.
+            // The reset is the host's last use of the library; the threads it let go end, and with
+            // them every thread of the library, then the process does.
             if (!WaitUntil([&] { return ThreadCount() <= threadsBefore; }))
                 std::exit(3);
             std::exit(0);
