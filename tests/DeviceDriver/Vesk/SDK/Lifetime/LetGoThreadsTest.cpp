@@ -4,6 +4,7 @@
 // the end of the process waits for none of them.
 #include "Simulator/Bus.h"
 #include "tests/DeviceDriver/Vesk/SDK/Device/DeviceTesting.h"
+#include "tests/DeviceDriver/Vesk/SDK/Lifetime/ProcessThreads.h"
 #include "tests/Platform/Usb/Bench/Connection.h"
 #include "zenta/Zenta.h"
 
@@ -18,7 +19,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <mutex>
@@ -32,19 +32,9 @@ using Simulator::Bus;
 using Testing::LedShown;
 using Tests::WaitUntil;
 
-/// The process's threads but GLib's worker, which the simulator's USB stand-in starts when it first
-/// needs it, at a moment of its own.
 std::size_t ThreadCount()
 {
-    std::size_t count = 0;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        std::ifstream comm(task.path() / "comm");
-        std::string name;
-        std::getline(comm, name);
-        if (name != "gmain")
-            ++count;
-    }
-    return count;
+    return Testing::CountProcessThreads();
 }
 
 /// The process's virtual size in KiB, from /proc/self/status.

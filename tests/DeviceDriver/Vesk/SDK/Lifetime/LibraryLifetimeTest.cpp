@@ -3,6 +3,7 @@
 // stops every thread of the library first. Also the functions that the demo's host does not call.
 #include "Simulator/Bus.h"
 #include "tests/DeviceDriver/Vesk/SDK/Device/DeviceTesting.h"
+#include "tests/DeviceDriver/Vesk/SDK/Lifetime/ProcessThreads.h"
 #include "tests/Platform/Usb/Bench/Connection.h"
 #include "zenta/VeskPrivate.h"
 #include "zenta/Zenta.h"
@@ -16,7 +17,6 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -43,8 +43,7 @@ void Added(ZENTA_DeviceMessage, const char*, void*)
 
 std::size_t ThreadCount()
 {
-    return static_cast<std::size_t>(std::distance(
-        std::filesystem::directory_iterator("/proc/self/task"), std::filesystem::directory_iterator()));
+    return Testing::CountProcessThreads();
 }
 
 std::atomic<int> smErrorsHeard {0};
