@@ -179,6 +179,21 @@ protected:
         ListenWithTheWitness();
     }
 
+    /// Connected afresh, with an added (xAdded) or the registered handler that sets "Reset" = "All" at
+    /// the next press.
+    void ConnectWithAHandlerThatResetsAll(bool xAdded)
+    {
+        MessageLog::Clear();
+        smReturned = false;
+        smCalls = 0;
+        smResetValue = "All";
+        Connect();
+        if (xAdded)
+            ASSERT_EQ(ZENTA_AddDeviceMessageHandler(AddedResets, nullptr), ZENTA_NO_ERROR);
+        else
+            ZENTA_RegisterDeviceMessageHandler(Resets);
+    }
+
     Simulator::Instrument_ptr instrument;
 };
 
@@ -302,15 +317,7 @@ TEST_F(HandlerCalls, AResetFromAHandlerWhileTheHostUsesTheDeviceLeavesItsEventTh
 {
     for (const bool added : {false, true}) {
         SCOPED_TRACE(added ? "added handler" : "registered handler");
-        MessageLog::Clear();
-        smReturned = false;
-        smCalls = 0;
-        smResetValue = "All";
-        Connect();
-        if (added)
-            ASSERT_EQ(ZENTA_AddDeviceMessageHandler(AddedResets, nullptr), ZENTA_NO_ERROR);
-        else
-            ZENTA_RegisterDeviceMessageHandler(Resets);
+        ASSERT_NO_FATAL_FAILURE(ConnectWithAHandlerThatResetsAll(added));
         // What a device call of the host's thread holds while it runs, a calibration or measurement
         // say: the reset cannot release the device meanwhile, and its event thread goes on.
         std::shared_ptr<VeskDevice> inUse = VeskDeviceManager::Instance()->ActiveDevice();
@@ -357,15 +364,7 @@ TEST_F(HandlerCalls, ThreadsAHandlersResetLetsGoAreJoinedByTheCallsOnceTheyHaveE
     using ::Ostrel::Utilities::Tools::ThreadKeeper;
     for (const bool added : {false, true}) {
         SCOPED_TRACE(added ? "added handler" : "registered handler");
-        MessageLog::Clear();
-        smReturned = false;
-        smCalls = 0;
-        smResetValue = "All";
-        Connect();
-        if (added)
-            ASSERT_EQ(ZENTA_AddDeviceMessageHandler(AddedResets, nullptr), ZENTA_NO_ERROR);
-        else
-            ZENTA_RegisterDeviceMessageHandler(Resets);
+        ASSERT_NO_FATAL_FAILURE(ConnectWithAHandlerThatResetsAll(added));
         instrument->PressButton();
         AwaitTheHandlersCalls("\"Reset\" = \"All\" from a handler");
         EXPECT_NE(ThreadKeeper::Count(), 0U);
