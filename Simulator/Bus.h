@@ -34,7 +34,7 @@ public:
 
     /// Builds an instrument from xConfig and plugs it in. Throws std::invalid_argument for a
     /// configuration that no instrument can have (a layout outside 3 to 6, a chip id that is not
-    /// 8 bytes, a serial number longer than 16 characters).
+    /// 8 bytes, a serial number longer than 16 characters, a tick of 0 µs).
     Instrument_ptr Plug(const InstrumentConfigType& xConfig = {});
 
     /// Plugs an instrument in again after it was unplugged. It keeps its state (flash, head,

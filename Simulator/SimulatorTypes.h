@@ -29,6 +29,9 @@ constexpr std::size_t kBandCount = 36; ///< 380 nm to 730 nm in 10 nm steps
 constexpr std::size_t kPixelCount = 128;
 constexpr std::size_t kRecordBytes = 274;
 constexpr std::size_t kRecordsPerScanChunk = 448;
+/// The firmware's integration tick and shortest integration unless the configuration names others.
+constexpr uint32_t kDefaultTickMicroseconds = 100;
+constexpr uint32_t kDefaultMinimalTicks = 20;
 
 /// How a transfer ended, as the device side sees it. Completed covers a transfer that the device
 /// ended early with a short packet: the data then holds fewer bytes than were asked for.
@@ -130,6 +133,8 @@ struct InstrumentConfigType {
     std::optional<ByteVector> flashImage;
     EffectsType effects;
     uint64_t noiseSeed = 1;
+    uint32_t tickMicroseconds = kDefaultTickMicroseconds; ///< one integration tick, above 0
+    uint32_t minimalTicks = kDefaultMinimalTicks; ///< the shortest integration the firmware names
 };
 
 /// The LED as the host last set it.

@@ -80,9 +80,11 @@ BandArray Flat(double xValue)
 Firmware::Firmware(const InstrumentConfigType& xConfig, std::shared_ptr<InstrumentCore> xCore)
     : mConfig(xConfig)
     , mCore(std::move(xCore))
-    , mOptics(xConfig.effects, xConfig.layoutVersion, xConfig.noiseSeed)
+    , mOptics(xConfig.effects, xConfig.layoutVersion, xConfig.noiseSeed, xConfig.tickMicroseconds)
     , mChipId(xConfig.chipId.empty() ? MakeChipId(xConfig.serialNumber) : xConfig.chipId)
 {
+    if (xConfig.tickMicroseconds == 0)
+        throw std::invalid_argument("an integration tick must last above 0 microseconds");
     if (xConfig.layoutVersion < 3 || xConfig.layoutVersion > 6)
         throw std::invalid_argument("calibration layout must be 3 to 6");
     if (xConfig.serialNumber.size() > 16)
@@ -173,8 +175,8 @@ ControlResultType Firmware::Execute(const SetupType& xSetup, const ByteVector& x
         ByteVector out;
         PutU32(out, mConfig.majorVersion);
         PutU32(out, mConfig.minorVersion);
-        PutU32(out, Optics::kTickMicroseconds);
-        PutU32(out, Optics::kMinimalTicks);
+        PutU32(out, mConfig.tickMicroseconds);
+        PutU32(out, mConfig.minimalTicks);
         PutU32(out, kFlashBlockCount);
         PutU32(out, kFlashBlockSize);
         return reply(out);

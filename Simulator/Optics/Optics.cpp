@@ -142,8 +142,10 @@ BandArray StripReflectance(const StripType& xStrip, double xCentre)
 
 } // namespace
 
-Optics::Optics(const EffectsType& xEffects, uint16_t xLayoutVersion, uint64_t xSeed)
+Optics::Optics(
+    const EffectsType& xEffects, uint16_t xLayoutVersion, uint64_t xSeed, uint32_t xTickMicroseconds)
     : mEffects(xEffects)
+    , mTickMs(xTickMicroseconds / 1000.0)
     , mRandom(xSeed)
 {
     for (std::size_t k = 0; k < kPixelCount; ++k) {
@@ -379,7 +381,7 @@ uint32_t Optics::CountRecords(const MeasureRequestType& xRequest, const SceneTyp
 {
     if (!xRequest.scan || xRequest.count != 0)
         return xRequest.count;
-    const double recordMs = xRequest.ticks * (kTickMicroseconds / 1000.0);
+    const double recordMs = xRequest.ticks * mTickMs;
     if (!xScene.strip || xScene.position != HeadPosition::Substrate || recordMs <= 0)
         return xScene.scanLength;
     const StripType& strip = *xScene.strip;
@@ -395,7 +397,7 @@ ByteVector Optics::Measure(
 {
     if (xFirstRecord == 0)
         Cool(kRequestOverheadMs, false);
-    const double recordMs = xRequest.ticks * (kTickMicroseconds / 1000.0);
+    const double recordMs = xRequest.ticks * mTickMs;
     const std::array<float, 4>& response
         = xRequest.highGain ? mCalibration.linearizationHighGain : mCalibration.linearizationLowGain;
     const double gain = xRequest.highGain ? kHighGain : 1.0;

@@ -46,11 +46,13 @@ struct MeasureRequestType {
 
 class Optics {
 public:
-    static constexpr uint32_t kTickMicroseconds = 100;
-    static constexpr uint32_t kMinimalTicks = 20;
+    static constexpr uint32_t kTickMicroseconds = kDefaultTickMicroseconds;
+    static constexpr uint32_t kMinimalTicks = kDefaultMinimalTicks;
     static constexpr double kRoomCelsius = 25.0;
 
-    Optics(const EffectsType& xEffects, uint16_t xLayoutVersion, uint64_t xSeed);
+    /// xTickMicroseconds: the length of one integration tick of the requests.
+    Optics(const EffectsType& xEffects, uint16_t xLayoutVersion, uint64_t xSeed,
+        uint32_t xTickMicroseconds = kTickMicroseconds);
 
     const CalibrationDataType& GetCalibration() const { return mCalibration; }
 
@@ -85,6 +87,7 @@ private:
     void Cool(double xMilliseconds, bool xLampOn);
 
     const EffectsType mEffects;
+    const double mTickMs;
     CalibrationDataType mCalibration;
     /// Response of pixel k to the light of band j: line spread times quantum efficiency.
     std::array<std::array<double, kPixelCount>, kBandCount> mResponse {};

@@ -3,6 +3,7 @@
 #include "DeviceDriver/Vesk/src/HighLevel/MeasurementHandlerError.h"
 #include "DeviceDriver/Vesk/src/HighLevel/MeasurementHandlerKeys.h"
 #include "DeviceDriver/Vesk/src/LowLevel/MessageText.h"
+#include "DeviceDriver/Vesk/src/Utilities/Configuration/LexicalConversion.h"
 #include "DeviceDriver/Vesk/src/Utilities/VeskException.h"
 #include "Utilities/Exceptions/Location.h"
 
@@ -14,6 +15,7 @@
 namespace Ostrel::DeviceDriver::Vesk::HighLevel {
 
 using LowLevel::MessageText;
+using Utilities::Configuration::LexicalToString;
 using Varlum::HvSpectrum;
 namespace Keys = MeasurementHandlerKeys;
 namespace Error = MeasurementHandlerError;
@@ -29,6 +31,7 @@ constexpr int32_t kDefaultCalibrationLifeTime = 14400;
 constexpr double kDefaultIntegrationTime = 0.0;
 
 constexpr double kMicrosecondsPerMillisecond = 1000.0;
+constexpr double kTickSlack = 1e-12;
 
 int32_t Now()
 {
@@ -48,15 +51,33 @@ uint32_t CeilToCount(double xValue)
     return static_cast<uint32_t>(count);
 }
 
+double WholeTicks(double xTime, double xTickDuration, TickRounding xRounding)
+{
+    const double quotient = xTime * kMicrosecondsPerMillisecond / xTickDuration;
+    // A time written as a whole number of ticks (in decimal, or as ticks times the tick length)
+    // comes here a few units in the last place off that number, to either side: the upward
+    // rounding would add a whole tick for that. The slack lies far above such errors (some 1e-16
+    // of the quotient) and far below one tick in the longest count a request carries (1 / 2^32).
+    const double slack = std::isfinite(quotient) ? kTickSlack * std::abs(quotient) : 0.0;
+    const double lowered = xRounding == TickRounding::Nearest ? quotient - 0.5 : quotient;
+    const double ticks = std::ceil(lowered - slack);
+    // Written so that a time that is not a number also gives 0.
+    return ticks > 0.0 ? ticks : 0.0;
+}
+
 uint32_t TimeToTicks(double xTime, double xTickDuration)
 {
-    return CeilToCount(xTime / (xTickDuration / kMicrosecondsPerMillisecond));
+    return CeilToCount(WholeTicks(xTime, xTickDuration, TickRounding::Up));
+}
+
+double TicksToTime(uint32_t xTicks, double xTickDuration)
+{
+    return static_cast<double>(xTicks) * xTickDuration / kMicrosecondsPerMillisecond;
 }
 
 double RoundToTicks(double xTime, double xTickDuration)
 {
-    const double tick = xTickDuration / kMicrosecondsPerMillisecond;
-    return tick * TimeToTicks(xTime - 0.5 * tick, xTickDuration);
+    return TicksToTime(CeilToCount(WholeTicks(xTime, xTickDuration, TickRounding::Nearest)), xTickDuration);
 }
 
 MeasurementHandler::MeasurementHandler(Properties* xParent)
@@ -118,6 +139,22 @@ void MeasurementHandler::CheckIntegrationTicks(uint32_t xTicks) const
     if (xTicks == 0 || xTicks < mProperties->GetValue<uint32_t>(Keys::MinimalIntegrationTickCount))
         throw VeskException(
             Error::IntegrationTimeTooShort, "Integration time less than minimal integration time", Here());
+}
+
+uint32_t MeasurementHandler::IntegrationTicks(const char* xKey, double xTime, TickRounding xRounding) const
+{
+    const double tickDuration = mProperties->GetValue<double>(Keys::TickDuration);
+    const double ticks = WholeTicks(xTime, tickDuration, xRounding);
+    // Clipped to the request's field, the instrument would integrate for days, and a reading would be
+    // divided by a time it was not measured for.
+    if (ticks > kMaximalTicks)
+        throw VeskException(Error::InvalidSetting,
+            MessageText("%1% must be at most %2% ms", xKey,
+                LexicalToString(HighLevel::TicksToTime(kMaximalTicks, tickDuration))),
+            Here());
+    const auto count = static_cast<uint32_t>(ticks);
+    CheckIntegrationTicks(count);
+    return count;
 }
 
 int32_t MeasurementHandler::GetTimeSinceLastCalibration() const
@@ -214,12 +251,18 @@ double MeasurementHandler::RoundIntegrationTime(double xTime) const
 
 double MeasurementHandler::TicksToTime(uint32_t xTicks) const
 {
-    return TickLength() * xTicks;
+    return HighLevel::TicksToTime(xTicks, mProperties->GetValue<double>(Keys::TickDuration));
 }
 
 uint32_t MeasurementHandler::TimeToTicks(double xTime) const
 {
     return HighLevel::TimeToTicks(xTime, mProperties->GetValue<double>(Keys::TickDuration));
+}
+
+uint32_t MeasurementHandler::NearestTicks(double xTime) const
+{
+    return CeilToCount(
+        WholeTicks(xTime, mProperties->GetValue<double>(Keys::TickDuration), TickRounding::Nearest));
 }
 
 } // namespace Ostrel::DeviceDriver::Vesk::HighLevel

@@ -19,6 +19,7 @@
 #include "Varlum/HvSpectrum.h"
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,13 +29,31 @@ namespace Ostrel::DeviceDriver::Vesk::HighLevel {
 /// ceil(xValue) as a count: 0 for a value that is not above 0 (or not a number), at most 4294967295.
 uint32_t CeilToCount(double xValue);
 
-/// The number of whole ticks that last at least xTime milliseconds, one tick lasting
-/// xTickDuration / 1000 ms: ceil(xTime / tick), 0 for a time that is not above 0 (or not a number),
-/// at most 4294967295.
+/// The longest integration a measure request carries: its field of ticks has 32 bits.
+inline constexpr uint32_t kMaximalTicks = std::numeric_limits<uint32_t>::max();
+
+/// How a time that is no whole number of ticks is brought to one.
+enum class TickRounding {
+    Up, ///< to the next whole tick
+    Nearest, ///< to the nearest whole tick, half-way down
+};
+
+/// xTime milliseconds as a whole number of ticks, one tick lasting xTickDuration / 1000 ms, before
+/// any limit: may lie above kMaximalTicks (infinite for an infinite time), 0 for a time that is not
+/// above 0 or not a number. A time that is a whole number of ticks but for the rounding of doubles
+/// (2.9 ms at 0.1 ms, or 29 * 0.1) gives exactly those ticks in either rounding.
+double WholeTicks(double xTime, double xTickDuration, TickRounding xRounding);
+
+/// The number of whole ticks that last at least xTime milliseconds: WholeTicks upwards, at most
+/// 4294967295.
 uint32_t TimeToTicks(double xTime, double xTickDuration);
 
-/// xTime brought to the nearest whole number of ticks, in milliseconds. Half-way goes down, and
-/// anything below half a tick (or not a number) gives 0.
+/// The time of xTicks ticks in milliseconds, xTicks * xTickDuration / 1000 as one division of whole
+/// numbers: the double nearest to the exact time, whose text reads back to the same ticks.
+double TicksToTime(uint32_t xTicks, double xTickDuration);
+
+/// xTime brought to the nearest whole number of ticks (half-way goes down, at most 4294967295), in
+/// milliseconds. Anything below half a tick (or not a number) gives 0.
 double RoundToTicks(double xTime, double xTickDuration);
 
 class MeasurementHandler {
@@ -92,6 +111,12 @@ protected:
     /// integration time". The property store's errors pass through.
     void CheckIntegrationTicks(uint32_t xTicks) const;
 
+    /// The ticks of xTime, the value of the time setting xKey, brought to whole ticks by xRounding and
+    /// refused before anything is measured with it: 0x2089 "<xKey> must be at most <longest> ms" when
+    /// they do not fit a request (see kMaximalTicks), 0x2087 as CheckIntegrationTicks when they lie
+    /// below the instrument's shortest integration.
+    uint32_t IntegrationTicks(const char* xKey, double xTime, TickRounding xRounding) const;
+
     /// Seconds since the last calibration, or -1 when not calibrated.
     int32_t GetTimeSinceLastCalibration() const;
     /// Seconds of validity left (1 to "CalibrationLifeTime"), or -1 when not calibrated, expired, or
@@ -118,11 +143,13 @@ protected:
     void CountMeasurement();
 
     /// The time base, on the instrument's present "TickDuration"; see the free functions.
-    /// TickLength is one integration tick in milliseconds, "TickDuration" / 1000.
+    /// TickLength is one integration tick in milliseconds, "TickDuration" / 1000. NearestTicks is
+    /// the count that RoundIntegrationTime gives the time of.
     double TickLength() const;
     double RoundIntegrationTime(double xTime) const;
     double TicksToTime(uint32_t xTicks) const;
     uint32_t TimeToTicks(double xTime) const;
+    uint32_t NearestTicks(double xTime) const;
 
     /// The highest of the 128 pixel words of xRecord.
     static uint16_t HighestPixel(const RawSampleDataType& xRecord);

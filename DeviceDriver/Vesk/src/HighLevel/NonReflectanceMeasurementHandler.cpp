@@ -78,16 +78,16 @@ void NonReflectanceMeasurementHandler::SetActive(bool xActive)
     mCalculator->SetActive(xActive);
 }
 
-RawSamples_ptr NonReflectanceMeasurementHandler::MeasureSamples(double xTime, uint32_t xCount)
+RawSamples_ptr NonReflectanceMeasurementHandler::MeasureSamples(uint32_t xTicks, uint32_t xCount)
 {
-    SetMeasureSettings(false, false, kLampOffDuty, TimeToTicks(xTime), xCount);
+    SetMeasureSettings(false, false, kLampOffDuty, xTicks, xCount);
     return CheckNumberOfSamples(mLowLevel->Measure(), xCount);
 }
 
 double NonReflectanceMeasurementHandler::GetDarkPixelLevel()
 {
     const Properties& node = *GetProperties();
-    const double shortest = TicksToTime(node.GetValue<uint32_t>(Keys::MinimalIntegrationTickCount));
+    const uint32_t shortest = node.GetValue<uint32_t>(Keys::MinimalIntegrationTickCount);
     const uint32_t count = node.GetValue<uint16_t>(Keys::NumberOfDarkPixelSamples);
     // The level of no records would be 0 / 0, and every spectrum not a number.
     if (count == 0)
@@ -104,19 +104,23 @@ double NonReflectanceMeasurementHandler::GetDarkPixelLevel()
 double NonReflectanceMeasurementHandler::AdjustIntegrationTime()
 {
     const Properties& node = *GetProperties();
-    const double shortest = TicksToTime(node.GetValue<uint32_t>(Keys::MinimalIntegrationTickCount));
-    const double longest = node.GetValue<double>(Keys::MaxIntegrationTime);
+    const uint32_t shortestTicks = node.GetValue<uint32_t>(Keys::MinimalIntegrationTickCount);
+    const double shortest = TicksToTime(shortestTicks);
+    // A longest time below the shortest integration would end every choice below it.
+    const double longest = TicksToTime(IntegrationTicks(
+        Keys::MaxIntegrationTime, node.GetValue<double>(Keys::MaxIntegrationTime), TickRounding::Nearest));
     const uint16_t optimal = node.GetValue<uint16_t>(Keys::OptimalSensorValue);
     const uint16_t saturation = node.GetValue<uint16_t>(Keys::SaturationLimit);
-    double time = node.GetValue<double>(Keys::SampleStartIntegrationTime);
+    uint32_t trialTicks = IntegrationTicks(Keys::SampleStartIntegrationTime,
+        node.GetValue<double>(Keys::SampleStartIntegrationTime), TickRounding::Nearest);
 
-    RawSamples_ptr trial = MeasureSamples(time, kOneRecord);
+    RawSamples_ptr trial = MeasureSamples(trialTicks, kOneRecord);
     const double dark = GetDarkPixelLevel();
     uint16_t peak = HighestPixel(trial->front());
     // Here a pixel at the limit counts as saturated.
     if (peak >= saturation) {
-        time = shortest;
-        trial = MeasureSamples(time, kOneRecord);
+        trialTicks = shortestTicks;
+        trial = MeasureSamples(trialTicks, kOneRecord);
         peak = HighestPixel(trial->front());
         if (peak >= saturation)
             throw VeskException(
@@ -129,9 +133,10 @@ double NonReflectanceMeasurementHandler::AdjustIntegrationTime()
             = std::max(highest, trial->front().GetWord(RawSampleDataType::kFirstPixelWord + pixel) - dark);
     const double linearised = mCalculator->Linearize(highest);
 
+    // The trial is scaled by the time it integrated, its whole ticks.
     double chosen = longest;
     if (linearised >= kWeakestUsablePeak || std::isnan(linearised))
-        chosen = mCalculator->Linearize(optimal - dark) * time / linearised;
+        chosen = mCalculator->Linearize(optimal - dark) * TicksToTime(trialTicks) / linearised;
     const double atLeastShortest = chosen > shortest ? chosen : shortest;
     const double result = longest > atLeastShortest ? atLeastShortest : longest;
     // Bounds of 0 or below leave no time to measure with, and a count of records derived from it
@@ -142,11 +147,11 @@ double NonReflectanceMeasurementHandler::AdjustIntegrationTime()
     return result;
 }
 
-void NonReflectanceMeasurementHandler::CheckDarkModelHoldsAt(double xTime) const
+void NonReflectanceMeasurementHandler::CheckDarkModelHoldsAt(uint32_t xTicks) const
 {
     // One record taken as dark holds the dark current of its own integration only: subtracted from
     // records of another time it leaves a wrong light, which no check would show.
-    if (mSingleDarkTicks != kDarkModelAtAnyTime && TimeToTicks(xTime) != mSingleDarkTicks)
+    if (mSingleDarkTicks != kDarkModelAtAnyTime && xTicks != mSingleDarkTicks)
         throw VeskException(Error::NotCalibrated, kNotCalibratedMessage, Here());
 }
 
@@ -157,12 +162,16 @@ void NonReflectanceMeasurementHandler::Calibrate()
     Properties& node = *GetProperties();
     if (node.GetValue<std::string>(Keys::CalibrateAmbientOnRobot) != Keys::Yes) {
         CheckSensorPosition(SensorPositionType::WhiteTile);
-        const double time1 = RoundIntegrationTime(node.GetValue<double>(Keys::CalibrationIntegrationTime1));
-        const RawSamples_ptr records1 = CheckIfSaturated(MeasureSamples(time1, kOneRecord));
-        const double time2 = RoundIntegrationTime(node.GetValue<double>(Keys::CalibrationIntegrationTime2));
-        const RawSamples_ptr records2 = CheckIfSaturated(MeasureSamples(time2, kOneRecord));
+        // Both times are checked before the first record. The calculator gets the times of the
+        // ticks integrated, so that two times of the same ticks are equal there too.
+        const uint32_t ticks1 = IntegrationTicks(Keys::CalibrationIntegrationTime1,
+            node.GetValue<double>(Keys::CalibrationIntegrationTime1), TickRounding::Nearest);
+        const uint32_t ticks2 = IntegrationTicks(Keys::CalibrationIntegrationTime2,
+            node.GetValue<double>(Keys::CalibrationIntegrationTime2), TickRounding::Nearest);
+        const RawSamples_ptr records1 = CheckIfSaturated(MeasureSamples(ticks1, kOneRecord));
+        const RawSamples_ptr records2 = CheckIfSaturated(MeasureSamples(ticks2, kOneRecord));
         const double level = GetDarkPixelLevel();
-        mCalculator->SetDarkSamples(records1, time1, records2, time2, level);
+        mCalculator->SetDarkSamples(records1, TicksToTime(ticks1), records2, TicksToTime(ticks2), level);
     } else {
         const double stored = node.GetValue<double>(Keys::IntegrationTime);
         if (stored == kNotMeasuredYet) {
@@ -170,11 +179,10 @@ void NonReflectanceMeasurementHandler::Calibrate()
             node.SetValue<double>(Keys::IntegrationTime, RoundIntegrationTime(AdjustIntegrationTime()));
             return;
         }
-        const double time = RoundIntegrationTime(stored);
-        const uint32_t ticks = TimeToTicks(time);
-        CheckIntegrationTicks(ticks);
-        const RawSamples_ptr records = CheckIfSaturated(MeasureSamples(time, kOneRecord));
+        const uint32_t ticks = IntegrationTicks(Keys::IntegrationTime, stored, TickRounding::Nearest);
+        const RawSamples_ptr records = CheckIfSaturated(MeasureSamples(ticks, kOneRecord));
         const double level = GetDarkPixelLevel();
+        const double time = TicksToTime(ticks);
         mCalculator->SetDarkSamples(records, time, records, time, level);
         mSingleDarkTicks = ticks;
     }
@@ -202,7 +210,8 @@ std::vector<HvSpectrum> NonReflectanceMeasurementHandler::DoMeasurement(bool xSc
         CheckSensorPosition(SensorPositionType::Ambient);
     }
 
-    double time = 0.0;
+    // The records are taken at these ticks and divided by their time, and no other.
+    uint32_t ticks = 0;
     uint32_t count = 0;
     if (node.GetValue<std::string>(Keys::AutoIntegrationTime) == Keys::Yes
         && node.GetValue<std::string>(Keys::CalibrateAmbientOnRobot) == Keys::No) {
@@ -213,22 +222,22 @@ std::vector<HvSpectrum> NonReflectanceMeasurementHandler::DoMeasurement(bool xSc
             throw VeskException(Error::InvalidSetting, "NonReflBrightMeasureTime must be > 0", Here());
         const double adjusted = AdjustIntegrationTime();
         count = CeilToCount(total / adjusted);
-        time = total / count;
+        double time = total / count;
         if (shortest > time)
             time = shortest;
-        time = RoundIntegrationTime(time);
-        CheckDarkModelHoldsAt(time);
-        node.SetValue<double>(Keys::IntegrationTime, time);
+        ticks = NearestTicks(time);
+        CheckDarkModelHoldsAt(ticks);
+        node.SetValue<double>(Keys::IntegrationTime, TicksToTime(ticks));
     } else {
-        time = RoundIntegrationTime(node.GetValue<double>(Keys::IntegrationTime));
-        CheckIntegrationTicks(TimeToTicks(time));
-        CheckDarkModelHoldsAt(time);
+        ticks = IntegrationTicks(
+            Keys::IntegrationTime, node.GetValue<double>(Keys::IntegrationTime), TickRounding::Nearest);
+        CheckDarkModelHoldsAt(ticks);
         count = node.GetValue<uint16_t>(Keys::NonReflMeasNumOfBrightSamples);
     }
 
     const double level = GetDarkPixelLevel();
-    const RawSamples_ptr records = MeasureSamples(time, count);
-    mCalculator->SetBrightSamples(records, time, level);
+    const RawSamples_ptr records = MeasureSamples(ticks, count);
+    mCalculator->SetBrightSamples(records, TicksToTime(ticks), level);
     CountMeasurement();
 
     const char* reference = Keys::AmbientReference;

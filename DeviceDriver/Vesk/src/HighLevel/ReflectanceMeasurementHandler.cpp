@@ -173,10 +173,12 @@ void ReflectanceMeasurementHandler::AdjustIntegrationTime()
 
     const double minimalTime = TicksToTime(node.GetValue<uint32_t>(Keys::MinimalIntegrationTickCount));
     const int32_t minimalPeak = MeasurePeak(minimalTime);
-    const double tick = TickLength();
+    // Every time tried is a whole number of ticks (TicksToTime), which MeasurePeak sends unchanged.
+    const auto oneTickLonger
+        = [this](double xTime) { return TicksToTime(std::min(TimeToTicks(xTime), kMaximalTicks - 1) + 1); };
     // A time whose peak gives no slope to interpolate on is lengthened, aiming past the optimum.
     const auto lengthened = [&](double xTime) {
-        return std::max(xTime + tick, nearest(xTime * 0.5 * (optimal + maximal) / optimal));
+        return std::max(oneTickLonger(xTime), nearest(xTime * 0.5 * (optimal + maximal) / optimal));
     };
 
     double time = nearest(node.GetValue<double>(Keys::CalibrationIntegrationTime));
@@ -194,7 +196,7 @@ void ReflectanceMeasurementHandler::AdjustIntegrationTime()
                     / static_cast<double>(peak - minimalPeak)
                 + minimalTime);
             if (interpolated == time)
-                interpolated = time + tick;
+                interpolated = oneTickLonger(time);
             const int32_t interpolatedPeak = MeasurePeak(interpolated);
             if (interpolated >= minimalTime && interpolated <= time) {
                 if (inWindow(interpolatedPeak)) {
@@ -217,21 +219,25 @@ void ReflectanceMeasurementHandler::AdjustIntegrationTime()
         throw VeskException(
             Error::TooManyIterations, "Too many iterations while finding integration time", Here());
     mIntegrationTicks = TimeToTicks(time);
-    GetProperties()->SetValue<double>(Keys::IntegrationTime, time);
+    GetProperties()->SetValue<double>(Keys::IntegrationTime, TicksToTime(mIntegrationTicks));
 }
 
 void ReflectanceMeasurementHandler::Calibrate()
 {
     SetCalibrated(false);
     CheckSensorPosition(SensorPositionType::WhiteTile);
-    PreheatLed();
     Properties& node = *GetProperties();
-    if (node.GetValue<std::string>(Keys::AutoIntegrationTime) == Keys::Yes) {
+    const bool automatic = node.GetValue<std::string>(Keys::AutoIntegrationTime) == Keys::Yes;
+    // A fixed time is refused before the lamp is heated for it.
+    uint32_t fixedTicks = 0;
+    if (!automatic)
+        fixedTicks = IntegrationTicks(
+            Keys::IntegrationTime, node.GetValue<double>(Keys::IntegrationTime), TickRounding::Up);
+    PreheatLed();
+    if (automatic)
         AdjustIntegrationTime();
-    } else {
-        mIntegrationTicks = TimeToTicks(node.GetValue<double>(Keys::IntegrationTime));
-        CheckIntegrationTicks(mIntegrationTicks);
-    }
+    else
+        mIntegrationTicks = fixedTicks;
     // Records of no ticks (a time of 0, negative or not a number) would make every record count endless.
     if (mIntegrationTicks == 0)
         throw VeskException(

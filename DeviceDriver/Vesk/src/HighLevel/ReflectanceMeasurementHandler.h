@@ -39,9 +39,10 @@ public:
     /// White calibration with the head on the white tile: preheating, integration time, dark and white
     /// records, white reference. Fails with 0x2083 off the white tile, 0x2086 or 0x2087 from the
     /// integration-time search (0x2087 also for a fixed "IntegrationTime" that comes to fewer ticks
-    /// than "MinimalIntegrationTickCount"), 0x2082 for a saturated record, 0x2084 for a short
-    /// delivery, and with the calculator's and instrument's errors; the handler is then not
-    /// calibrated.
+    /// than "MinimalIntegrationTickCount"), 0x2089 for a fixed time longer than a request carries,
+    /// 0x2082 for a saturated record, 0x2084 for a short delivery, and with the calculator's and
+    /// instrument's errors; the handler is then not calibrated. A refused fixed time sends nothing.
+    /// The automatic search writes the time of the ticks it chose to "IntegrationTime".
     void Calibrate() override;
 
     /// A single reading (the mean of "NumberOfBrightSamples" records) or, with xScan, a scan on the

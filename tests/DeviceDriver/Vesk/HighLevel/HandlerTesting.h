@@ -13,6 +13,21 @@
 
 namespace Ostrel::DeviceDriver::Vesk::HighLevel::Testing {
 
+/// The exact time of xTicks ticks of xTickDuration µs in ms as decimal text, worked out in whole
+/// numbers: "2.9" for 29 ticks of 100 µs, "1000" for 10000. This is also the text that an option holds
+/// for the double nearest to that time.
+inline std::string DecimalTime(uint64_t xTicks, uint64_t xTickDuration)
+{
+    constexpr uint64_t kMicrosecondsPerMillisecond = 1000;
+    const uint64_t microseconds = xTicks * xTickDuration;
+    std::string text = std::to_string(microseconds / kMicrosecondsPerMillisecond);
+    std::string fraction
+        = std::to_string(kMicrosecondsPerMillisecond + microseconds % kMicrosecondsPerMillisecond).substr(1);
+    while (!fraction.empty() && fraction.back() == '0')
+        fraction.pop_back();
+    return fraction.empty() ? text : text + "." + fraction;
+}
+
 /// Runs xCall and expects a VeskException with xNumber and, unless empty, exactly xMessage.
 template <typename Call> void ExpectVeskError(Call&& xCall, int32_t xNumber, const std::string& xMessage = "")
 {

@@ -124,6 +124,42 @@ TEST_F(MeasurementHandlerTest, MembersUseTheInstrumentsTick)
     EXPECT_DOUBLE_EQ(handler.RoundIntegrationTime(2.06), 2.1);
 }
 
+TEST_F(MeasurementHandlerTest, EveryTickCountComesBackThroughTheOptionsTextInEitherRounding)
+{
+    // Tick lengths whose decimal in ms is long (7 µs), short (10, 100 µs: the instruments' own) or
+    // none (1000 µs). Every count from 1 on, the longest counts, and a stride through the rest.
+    std::vector<uint32_t> counts;
+    for (uint32_t ticks = 1; ticks <= 100000; ++ticks)
+        counts.push_back(ticks);
+    for (uint32_t ticks = 1; ticks <= 20000; ++ticks)
+        counts.push_back(std::numeric_limits<uint32_t>::max() - 20000 + ticks);
+    for (uint64_t ticks = 100000; ticks < std::numeric_limits<uint32_t>::max(); ticks += 1000003)
+        counts.push_back(static_cast<uint32_t>(ticks));
+    for (const uint32_t tickDuration : {7U, 10U, 100U, 1000U}) {
+        instrument.AddProperty<uint32_t>("TickDuration", tickDuration, true);
+        const double tick = tickDuration / 1000.0;
+        std::vector<std::string> wrong;
+        for (const uint32_t ticks : counts) {
+            // The time written back is the double nearest to the exact time of the ticks. Its text of
+            // 16 digits need not give that double back (82 ticks of 100 µs read "8.199999999999999"),
+            // but it gives the ticks back.
+            const double time = handler.TicksToTime(ticks);
+            Node().SetValue<double>("IntegrationTime", time);
+            const std::string text = Read<std::string>("IntegrationTime");
+            Node().SetValue<std::string>("IntegrationTime", text);
+            const double back = Read<double>("IntegrationTime");
+            // A host's own product of ticks and tick length is a few units in the last place off.
+            const double product = ticks * tick;
+            if (time != std::stod(Testing::DecimalTime(ticks, tickDuration))
+                || handler.TimeToTicks(back) != ticks || handler.RoundIntegrationTime(back) != time
+                || handler.TimeToTicks(product) != ticks || handler.RoundIntegrationTime(product) != time)
+                wrong.push_back(std::to_string(ticks) + " (" + text + ")");
+        }
+        EXPECT_TRUE(wrong.empty()) << wrong.size() << " counts of " << tickDuration << " µs, first "
+                                   << wrong.front();
+    }
+}
+
 TEST_F(MeasurementHandlerTest, NewHandlerHasItsDefaultsAndGuardsItsState)
 {
     EXPECT_EQ(Read<std::string>("IgnoreSensorPosition"), "no");

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -21,7 +22,7 @@ using Varlum::HvSpectrum;
 
 constexpr uint16_t kPedestal = 10;
 // Counts per tick of the light before the ports, switched off while the tests calibrate.
-constexpr uint32_t kLight = 2;
+constexpr double kLight = 2.0;
 // With the bench's identity matrices a light of kLight counts per tick (0.1 ms) is 20000 units per
 // second of integration, times the port's reference.
 constexpr float kLightValue = 20000.0f;
@@ -33,10 +34,10 @@ protected:
         transport->respond = [this](const MeasureSettingsType& xSettings) {
             Records records;
             for (uint32_t i = 0; i < xSettings.MeasureCount; ++i) {
-                uint32_t value = kPedestal + light * xSettings.IntegrationTicks;
+                double value = std::round(kPedestal + light * xSettings.IntegrationTicks);
                 if (const auto peak = trialPeak(xSettings.IntegrationTicks))
                     value = *peak;
-                records.push_back(Record(static_cast<uint16_t>(std::min<uint32_t>(value, 65535)), kPedestal));
+                records.push_back(Record(static_cast<uint16_t>(std::min(value, 65535.0)), kPedestal));
             }
             return records;
         };
@@ -59,7 +60,7 @@ protected:
     void CalibrateThenTurnTo(SensorPositionType xPosition)
     {
         SetPosition(SensorPositionType::WhiteTile);
-        const uint32_t before = std::exchange(light, 0);
+        const double before = std::exchange(light, 0.0);
         Handler().Calibrate();
         light = before;
         SetPosition(xPosition);
@@ -78,7 +79,14 @@ protected:
         };
     }
 
-    uint32_t light = kLight;
+    // The instrument's tick ("TickDuration" µs) and shortest integration in ticks.
+    void SetTick(uint32_t xTickDuration, uint32_t xMinimalTicks)
+    {
+        lowLevel->GetProperties().AddProperty<uint32_t>("TickDuration", xTickDuration, true);
+        lowLevel->GetProperties().AddProperty<uint32_t>("MinimalIntegrationTickCount", xMinimalTicks, true);
+    }
+
+    double light = kLight;
     std::function<std::optional<uint32_t>(uint32_t)> trialPeak = [](uint32_t) { return std::nullopt; };
     std::shared_ptr<NonReflectanceMeasurementHandler> handler;
 };
@@ -383,6 +391,206 @@ TEST_F(NonReflectanceHandlerTest, FixedTimeBelowTheShortestIsRefusedBeforeAnyRec
             run();
             EXPECT_EQ(TakeRequests().front().IntegrationTicks, kMinimalTicks) << c.time;
         }
+    }
+}
+
+// Tick lengths at which a time in ms is often no whole number of ticks in doubles (29 * 0.1 is
+// 2.9000000000000004), each with its shortest integration of 2 ms.
+constexpr struct {
+    uint32_t tickDuration;
+    uint32_t minimalTicks;
+} kTickLengths[] = {{100, 20}, {10, 200}};
+
+// Counts above the pedestal that the light gives each record of the tests below, at any time.
+constexpr double kSignal = 30000.0;
+
+TEST_F(NonReflectanceHandlerTest, FixedTimesSendTheirOwnTicksAndAreDividedByTheirTime)
+{
+    for (const auto& length : kTickLengths) {
+        SetTick(length.tickDuration, length.minimalTicks);
+        // Every tick from the shortest time to 20 ms, and a few long ones up to the longest a request
+        // carries.
+        std::vector<uint64_t> counts;
+        for (uint64_t ticks = length.minimalTicks; ticks * length.tickDuration <= 20000; ++ticks)
+            counts.push_back(ticks);
+        for (const uint64_t ticks : {100000ULL, 1234567ULL, 4294967295ULL})
+            counts.push_back(ticks);
+        for (const bool robot : {false, true}) {
+            handler.reset();
+            Handler(robot ? NonReflectanceMeasurementHandler::kAmbientLight
+                          : NonReflectanceMeasurementHandler::kEmission);
+            const float reference = robot ? 3.0f : 1.0f;
+            Node().SetValue<std::string>("AutoIntegrationTime", "no");
+            Node().SetValue<std::string>("CalibrateAmbientOnRobot", robot ? "yes" : "no");
+            if (!robot)
+                CalibrateThenTurnTo(SensorPositionType::Substrate);
+            SetPosition(robot ? SensorPositionType::Ambient : SensorPositionType::Substrate);
+            std::vector<std::string> wrong;
+            for (const uint64_t ticks : counts) {
+                const std::string time = DecimalTime(ticks, length.tickDuration);
+                Node().SetValue<std::string>("IntegrationTime", time);
+                if (robot) {
+                    // The robot's dark record, taken at the time with no light.
+                    light = 0.0;
+                    Handler().Calibrate();
+                }
+                light = kSignal / static_cast<double>(ticks);
+                const std::vector<HvSpectrum> spectra = Handler().DoMeasurement(false);
+                // Counts per second of integration: the signal over the exact time.
+                const double expected
+                    = reference * kSignal * 1e6 / static_cast<double>(ticks * length.tickDuration);
+                const double deviation = spectra.at(0)[0] / expected - 1.0;
+                bool sent = true;
+                for (const MeasureSettingsType& request : TakeRequests())
+                    sent = sent
+                        && request.IntegrationTicks
+                            == (request.MeasureCount == 16 ? length.minimalTicks : ticks);
+                if (!sent || std::abs(deviation) > 1e-6)
+                    wrong.push_back(time + " ms: " + std::to_string(deviation * 100.0) + " %");
+            }
+            EXPECT_TRUE(wrong.empty())
+                << wrong.size() << " of " << counts.size() << " times at " << length.tickDuration << " µs"
+                << (robot ? " on the robot" : "") << ", first " << wrong.front() << ", last " << wrong.back();
+        }
+    }
+}
+
+TEST_F(NonReflectanceHandlerTest, AutomaticTimesAreTheTicksSentAndReadTheLightOverASweepOfLevels)
+{
+    // Shortest integrations that come back one tick longer through a product of doubles.
+    const struct {
+        uint32_t tickDuration;
+        uint32_t minimalTicks;
+    } lengths[] = {{100, 29}, {10, 228}};
+    constexpr int32_t kLevels = 80;
+    for (const auto& length : lengths) {
+        SetTick(length.tickDuration, length.minimalTicks);
+        const uint32_t trialTicks = 500 * 1000 / length.tickDuration; // "SampleStartIntegrationTime" 500 ms
+        handler.reset();
+        CalibrateThenTurnTo(SensorPositionType::Substrate);
+        std::vector<std::string> wrong;
+        std::vector<double> levels;
+        for (int32_t level = 0; level < kLevels; ++level) {
+            // 5 to 15000 counts per ms, evenly in log: from the longest time (1000 ms) to some 2 ms.
+            const double perMs = 5.0 * std::pow(3000.0, level / (kLevels - 1.0));
+            levels.push_back(perMs);
+            light = perMs * length.tickDuration / 1000.0;
+            const std::vector<HvSpectrum> spectra = Handler().DoMeasurement(false);
+            const auto requests = TakeRequests();
+            ASSERT_GE(requests.size(), 3u);
+            const uint32_t ticks = requests.back().IntegrationTicks;
+            const double time = Node().GetValue<double>("IntegrationTime");
+            const double deviation = spectra.at(0)[0] / (perMs * 1000.0) - 1.0;
+            bool sent = requests[0].IntegrationTicks == trialTicks;
+            for (std::size_t i = 1; i + 1 < requests.size(); ++i) // dark-pixel levels, a trial again
+                sent = sent && requests[i].IntegrationTicks == length.minimalTicks;
+            if (!sent || time != std::stod(DecimalTime(ticks, length.tickDuration))
+                || std::abs(deviation) > 0.001)
+                wrong.push_back(std::to_string(time) + " ms for " + std::to_string(ticks)
+                    + " ticks: " + std::to_string(deviation * 100.0) + " %");
+        }
+        EXPECT_TRUE(wrong.empty()) << wrong.size() << " of " << kLevels << " levels at "
+                                   << length.tickDuration << " µs, first " << wrong.front() << ", last "
+                                   << wrong.back();
+
+        // The robot's first call stores the time of the ticks that its second one sends.
+        handler.reset();
+        Handler(NonReflectanceMeasurementHandler::kAmbientLight);
+        SetPosition(SensorPositionType::Ambient);
+        Node().SetValue<std::string>("CalibrateAmbientOnRobot", "yes");
+        std::size_t stored = 0;
+        for (const double perMs : levels) {
+            light = perMs * length.tickDuration / 1000.0;
+            Node().SetValue<double>("IntegrationTime", 0.0);
+            Handler().Calibrate();
+            const double time = Node().GetValue<double>("IntegrationTime");
+            TakeRequests();
+            Handler().Calibrate();
+            stored
+                += time == std::stod(DecimalTime(TakeRequests().at(0).IntegrationTicks, length.tickDuration));
+        }
+        EXPECT_EQ(stored, levels.size()) << length.tickDuration << " µs";
+    }
+}
+
+TEST_F(NonReflectanceHandlerTest, TimesOutsideWhatTheInstrumentTakesAreRefusedBeforeAnyRecord)
+{
+    enum class Step { Calibrate, Robot, Fixed, Automatic };
+    const struct {
+        Step step;
+        const char* key;
+        const char* value;
+        int32_t number; // 0: taken
+        const char* message;
+    } cases[] = {
+        // The longest time is (2^32 - 1) ticks of 0.1 ms.
+        {Step::Fixed, "IntegrationTime", "1e9", 0x2089, "IntegrationTime must be at most 429496729.5 ms"},
+        {Step::Fixed, "IntegrationTime", "1e308", 0x2089, "IntegrationTime must be at most 429496729.5 ms"},
+        {Step::Fixed, "IntegrationTime", "429496729.6", 0x2089,
+            "IntegrationTime must be at most 429496729.5 ms"},
+        {Step::Robot, "IntegrationTime", "1e9", 0x2089, "IntegrationTime must be at most 429496729.5 ms"},
+        {Step::Calibrate, "CalibrationIntegrationTime1", "1e9", 0x2089,
+            "CalibrationIntegrationTime1 must be at most 429496729.5 ms"},
+        {Step::Automatic, "SampleStartIntegrationTime", "1e9", 0x2089,
+            "SampleStartIntegrationTime must be at most 429496729.5 ms"},
+        {Step::Automatic, "MaxIntegrationTime", "1e9", 0x2089,
+            "MaxIntegrationTime must be at most 429496729.5 ms"},
+        // Below the shortest integration of 20 ticks, the shortest itself taken in the nearest tick.
+        {Step::Calibrate, "CalibrationIntegrationTime1", "1", 0x2087, ""},
+        {Step::Calibrate, "CalibrationIntegrationTime1", "1.94", 0x2087, ""},
+        {Step::Calibrate, "CalibrationIntegrationTime2", "1.5", 0x2087, ""},
+        {Step::Calibrate, "CalibrationIntegrationTime2", "1.96", 0, ""},
+        {Step::Automatic, "SampleStartIntegrationTime", "0", 0x2087, ""},
+        {Step::Automatic, "SampleStartIntegrationTime", "0.04", 0x2087, ""},
+        {Step::Automatic, "SampleStartIntegrationTime", "1", 0x2087, ""},
+        {Step::Automatic, "SampleStartIntegrationTime", "2", 0, ""},
+        {Step::Automatic, "MaxIntegrationTime", "1", 0x2087, ""},
+        {Step::Automatic, "MaxIntegrationTime", "1.5", 0x2087, ""},
+        {Step::Automatic, "MaxIntegrationTime", "0.04", 0x2087, ""},
+        {Step::Automatic, "MaxIntegrationTime", "2", 0, ""},
+        // The robot's first call finds its time like the automatic choice.
+        {Step::Robot, "SampleStartIntegrationTime", "0", 0x2087, ""},
+        {Step::Robot, "MaxIntegrationTime", "1.5", 0x2087, ""},
+        {Step::Robot, "MaxIntegrationTime", "2", 0, ""},
+    };
+    for (const auto& c : cases) {
+        const std::string what = std::string(c.key) + " " + c.value;
+        handler.reset();
+        if (c.step == Step::Fixed || c.step == Step::Automatic)
+            CalibrateThenTurnTo(SensorPositionType::Substrate);
+        else
+            SetPosition(SensorPositionType::WhiteTile);
+        Node().SetValue<std::string>("AutoIntegrationTime", c.step == Step::Fixed ? "no" : "yes");
+        if (c.step == Step::Robot) {
+            Node().SetValue<std::string>("CalibrateAmbientOnRobot", "yes");
+            Node().SetValue<double>("IntegrationTime", 0.0);
+        }
+        Node().SetValue<std::string>(c.key, c.value);
+        const auto run = [&] {
+            if (c.step == Step::Fixed || c.step == Step::Automatic)
+                Handler().DoMeasurement(false);
+            else
+                Handler().Calibrate();
+        };
+        if (c.number == 0) {
+            run();
+            // A record at the shortest time, besides the dark-pixel levels of 16 records; the robot's
+            // first call only stores it.
+            const auto requests = TakeRequests();
+            if (c.step == Step::Robot) {
+                EXPECT_EQ(Node().GetValue<double>("IntegrationTime"), 2.0) << what;
+                continue;
+            }
+            EXPECT_TRUE(std::any_of(requests.begin(), requests.end(),
+                [](const MeasureSettingsType& xRequest) {
+                    return xRequest.IntegrationTicks == kMinimalTicks && xRequest.MeasureCount != 16;
+                }))
+                << what;
+            continue;
+        }
+        ExpectVeskError(run, c.number,
+            c.number == 0x2087 ? "Integration time less than minimal integration time" : c.message);
+        EXPECT_TRUE(TakeRequests().empty()) << what;
     }
 }
 

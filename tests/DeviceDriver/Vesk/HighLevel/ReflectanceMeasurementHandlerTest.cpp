@@ -164,12 +164,66 @@ TEST_F(ReflectanceHandlerTest, FixedIntegrationTimeBelowTheShortestIsRefused)
         Node().SetValue<double>("IntegrationTime", time);
         ExpectVeskError(
             [&] { Handler().Calibrate(); }, 0x2087, "Integration time less than minimal integration time");
-        // Only the preheating was measured.
-        EXPECT_EQ(TakeRequests().size(), 1u) << time;
+        // Refused before the lamp is heated for it.
+        EXPECT_TRUE(TakeRequests().empty()) << time;
     }
     Node().SetValue<double>("IntegrationTime", 2.0);
     Handler().Calibrate();
     EXPECT_EQ(TakeRequests().back().IntegrationTicks, kMinimalTicks);
+}
+
+TEST_F(ReflectanceHandlerTest, FixedTimeLongerThanARequestCarriesIsRefusedBeforeTheLampIsHeated)
+{
+    Node().SetValue<std::string>("AutoIntegrationTime", "no");
+    // (2^32 - 1) ticks of 0.1 ms, and of 0.01 ms.
+    const struct {
+        uint32_t tickDuration;
+        const char* time;
+        const char* message; // empty: taken, at 2^32 - 1 ticks
+    } cases[] = {
+        {100, "1e9", "IntegrationTime must be at most 429496729.5 ms"},
+        {100, "1e308", "IntegrationTime must be at most 429496729.5 ms"},
+        {100, "429496729.51", "IntegrationTime must be at most 429496729.5 ms"},
+        {100, "429496729.5", ""},
+        {10, "42949673", "IntegrationTime must be at most 42949672.95 ms"},
+        {10, "42949672.95", ""},
+    };
+    for (const auto& c : cases) {
+        lowLevel->GetProperties().AddProperty<uint32_t>("TickDuration", c.tickDuration, true);
+        Node().SetValue<std::string>("IntegrationTime", c.time);
+        if (*c.message == '\0') {
+            // The bench's records do not saturate however long they integrate; the white calibration
+            // then asks for no more than the one record that 100 ms need.
+            rate = 0.0;
+            Handler().Calibrate();
+            EXPECT_EQ(TakeRequests().back().IntegrationTicks, std::numeric_limits<uint32_t>::max()) << c.time;
+            continue;
+        }
+        ExpectVeskError([&] { Handler().Calibrate(); }, 0x2089, c.message);
+        EXPECT_TRUE(TakeRequests().empty()) << c.time;
+    }
+}
+
+TEST_F(ReflectanceHandlerTest, AutomaticTimeWrittenIsTheTimeOfTheTicksIntegrated)
+{
+    constexpr int32_t kRates = 100;
+    for (const uint32_t tickDuration : {100U, 10U}) {
+        lowLevel->GetProperties().AddProperty<uint32_t>("TickDuration", tickDuration, true);
+        std::vector<std::string> wrong;
+        for (int32_t i = 0; i < kRates; ++i) {
+            // 10 to 1500 counts per tick, evenly in log: the optimum lies at some 3100 to 20 ticks.
+            rate = 10.0 * std::pow(150.0, i / (kRates - 1.0));
+            handler.reset();
+            Handler().Calibrate();
+            const auto requests = TakeRequests();
+            const uint32_t ticks = requests.back().IntegrationTicks; // the white records
+            const double time = Node().GetValue<double>("IntegrationTime");
+            if (time != std::stod(DecimalTime(ticks, tickDuration)))
+                wrong.push_back(std::to_string(time) + " ms for " + std::to_string(ticks) + " ticks");
+        }
+        EXPECT_TRUE(wrong.empty()) << wrong.size() << " of " << kRates << " at " << tickDuration
+                                   << " µs, first " << wrong.front();
+    }
 }
 
 TEST_F(ReflectanceHandlerTest, CalibrationOffTheWhiteTileFailsAndLeavesItNotCalibrated)

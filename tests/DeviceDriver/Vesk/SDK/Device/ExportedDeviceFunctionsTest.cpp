@@ -12,6 +12,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -374,6 +375,181 @@ TEST_F(ExportedDeviceFunctions, AnInstrumentUnpluggedAsItConnectsIsConnectedAnew
         Bus::Instance().Plug(instrument);
         EXPECT_EQ(ZENTA_GetSensorPosition(), ZENTA_POSITION_SUBSTRATE)
             << "round " << round << ": " << Option("LastErrorText");
+    }
+}
+
+// CIE 1931 2 degree y-bar at 380 to 730 nm in 10 nm steps (CIE 15): enough to weigh a reading as Y
+// does, for the ratio of two spectra.
+constexpr std::array<double, kBands> kYBar {0.000039, 0.00012, 0.000396, 0.00121, 0.004, 0.0116, 0.023, 0.038,
+    0.06, 0.09098, 0.13902, 0.20802, 0.323, 0.503, 0.71, 0.862, 0.954, 0.99495, 0.995, 0.952, 0.87, 0.757,
+    0.631, 0.503, 0.381, 0.265, 0.175, 0.107, 0.061, 0.032, 0.017, 0.00821, 0.004102, 0.002091, 0.001047,
+    0.00052};
+
+/// Y of the last reading over Y of xLight, less 1.
+double YDeviation(const BandArray& xLight)
+{
+    std::array<float, kBands> spectrum {};
+    EXPECT_EQ(ZENTA_GetSpectrum(spectrum.data(), 0), ZENTA_NO_ERROR) << Option("LastErrorText");
+    double read = 0.0;
+    double laid = 0.0;
+    for (std::size_t band = 0; band < kBands; ++band) {
+        read += kYBar[band] * spectrum[band];
+        laid += kYBar[band] * xLight[band];
+    }
+    return read / laid - 1.0;
+}
+
+/// The ticks of the measure requests (0x80) in the instrument's log since it was last cleared.
+std::vector<uint32_t> TicksSent(Simulator::Instrument& xInstrument)
+{
+    constexpr uint8_t kMeasure = 0x80;
+    constexpr std::size_t kTicksField = 4;
+    std::vector<uint32_t> ticks;
+    for (const Simulator::RequestRecordType& request : xInstrument.GetRequestLog()) {
+        if (request.request != kMeasure || request.data.size() < kTicksField + 4)
+            continue;
+        uint32_t value = 0;
+        for (std::size_t i = 0; i < 4; ++i)
+            value |= uint32_t {request.data[kTicksField + i]} << (8 * i);
+        ticks.push_back(value);
+    }
+    xInstrument.ClearRequestLog();
+    return ticks;
+}
+
+TEST_F(ExportedDeviceFunctions, LightIsDividedByTheTimeOfTheTicksSentAtEitherTickLength)
+{
+    // Behind the diffuser one unit of a flat light gives the brightest pixel about 3 counts per ms:
+    // each light below brings it near 30000, where shot noise over 20 records and the weighting of
+    // Y leave a few parts in 100000. A tick too many would read 1 / n high, 0.5 % at 200 ticks.
+    constexpr double kTolerance = 0.001;
+    constexpr double kCountsPerUnitAndMs = 3.0;
+    constexpr double kPeak = 30000.0;
+    const struct {
+        uint32_t tickDuration;
+        std::vector<const char*> times; // each a whole number of ticks; most came to one tick more
+    } lengths[] = {
+        {100, {"2.4", "2.9", "3", "4.8", "9.6", "12.6", "19.7", "20"}},
+        {10, {"2.01", "2.22", "2.5", "4.02", "8.04", "19.99"}},
+    };
+    for (const auto& length : lengths) {
+        Simulator::InstrumentConfigType config;
+        config.tickMicroseconds = length.tickDuration;
+        const auto instrument = Bus::Instance().Plug(config);
+        ASSERT_EQ(ZENTA_SetOption("MeasurementMode", "SingleAmbientLight"), ZENTA_NO_ERROR);
+        ListenForRotations();
+        Turn(*instrument, HeadPosition::WhiteTile);
+        ASSERT_EQ(ZENTA_Calibrate(), ZENTA_NO_ERROR) << Option("LastErrorText");
+        Turn(*instrument, HeadPosition::Ambient);
+
+        ASSERT_EQ(ZENTA_SetOption("AutoIntegrationTime", "no"), ZENTA_NO_ERROR);
+        ASSERT_EQ(ZENTA_SetOption("NonReflMeasNumOfBrightSamples", "20"), ZENTA_NO_ERROR);
+        for (const char* time : length.times) {
+            const std::string what
+                = std::string(time) + " ms of " + std::to_string(length.tickDuration) + " µs";
+            const auto ticks
+                = static_cast<uint32_t>(std::lround(std::stod(time) * 1000.0 / length.tickDuration));
+            const BandArray light = Flat(kPeak / kCountsPerUnitAndMs / std::stod(time));
+            instrument->LayLight(HeadPosition::Ambient, light);
+            ASSERT_EQ(ZENTA_SetOption("IntegrationTime", time), ZENTA_NO_ERROR);
+            TicksSent(*instrument);
+            ASSERT_EQ(ZENTA_TriggerMeasurement(), ZENTA_NO_ERROR) << what << ": " << Option("LastErrorText");
+            const double deviation = YDeviation(light);
+            std::cout << "Y at a fixed " << what << ": " << deviation * 100.0 << " %\n";
+            EXPECT_LT(std::abs(deviation), kTolerance) << what;
+            EXPECT_EQ(TicksSent(*instrument).back(), ticks) << what;
+        }
+
+        // The automatic choice over 40 levels, evenly in log from 3000 to 12000 units (some 10 to 2.5
+        // ms): the time it writes is that of the ticks it sent.
+        ASSERT_EQ(ZENTA_SetOption("AutoIntegrationTime", "yes"), ZENTA_NO_ERROR);
+        constexpr int32_t kLevels = 40;
+        for (int32_t i = 0; i < kLevels; ++i) {
+            const double level = 3000.0 * std::pow(4.0, i / (kLevels - 1.0));
+            const BandArray light = Flat(level);
+            instrument->LayLight(HeadPosition::Ambient, light);
+            TicksSent(*instrument);
+            ASSERT_EQ(ZENTA_TriggerMeasurement(), ZENTA_NO_ERROR) << level << ": " << Option("LastErrorText");
+            const uint32_t ticks = TicksSent(*instrument).back();
+            const std::string time = Option("IntegrationTime");
+            const double deviation = YDeviation(light);
+            std::cout << "Y at the automatic " << time << " ms of " << length.tickDuration << " µs (" << ticks
+                      << " ticks): " << deviation * 100.0 << " %\n";
+            EXPECT_EQ(std::stod(time), std::stod(HighLevel::Testing::DecimalTime(ticks, length.tickDuration)))
+                << level;
+            EXPECT_LT(std::abs(deviation), kTolerance) << level;
+        }
+        ZENTA_SetOption("Reset", "All");
+        Bus::Instance().UnplugAll();
+    }
+}
+
+TEST_F(ExportedDeviceFunctions, TimesARequestCannotCarryOrBelowTheShortestAreRefusedAndNeverSent)
+{
+    enum class Step { Calibrate, Robot, Measure };
+    const struct {
+        const char* mode;
+        Step step;
+        const char* key;
+        const char* value;
+        ZENTA_ResultType code;
+        int32_t number;
+        const char* text;
+    } cases[] = {
+        {"SingleReflectance", Step::Calibrate, "IntegrationTime", "1e9", ZENTA_INVALID_ARGUMENT, 0x2089,
+            "IntegrationTime must be at most 429496729.5 ms"},
+        {"SingleEmission", Step::Measure, "IntegrationTime", "1e308", ZENTA_INVALID_ARGUMENT, 0x2089,
+            "IntegrationTime must be at most 429496729.5 ms"},
+        {"SingleAmbientLight", Step::Robot, "IntegrationTime", "1e9", ZENTA_INVALID_ARGUMENT, 0x2089,
+            "IntegrationTime must be at most 429496729.5 ms"},
+        {"SingleEmission", Step::Calibrate, "CalibrationIntegrationTime1", "1", ZENTA_OTHER_ERROR, 0x2087,
+            "Integration time less than minimal integration time"},
+        {"SingleEmission", Step::Calibrate, "CalibrationIntegrationTime2", "1.5", ZENTA_OTHER_ERROR, 0x2087,
+            "Integration time less than minimal integration time"},
+        {"SingleAmbientLight", Step::Measure, "SampleStartIntegrationTime", "0", ZENTA_OTHER_ERROR, 0x2087,
+            "Integration time less than minimal integration time"},
+        {"SingleAmbientLight", Step::Measure, "SampleStartIntegrationTime", "0.04", ZENTA_OTHER_ERROR, 0x2087,
+            "Integration time less than minimal integration time"},
+        {"SingleEmission", Step::Measure, "MaxIntegrationTime", "0.04", ZENTA_OTHER_ERROR, 0x2087,
+            "Integration time less than minimal integration time"},
+        {"SingleAmbientLight", Step::Robot, "MaxIntegrationTime", "1.5", ZENTA_OTHER_ERROR, 0x2087,
+            "Integration time less than minimal integration time"},
+    };
+    const auto instrument = Bus::Instance().Plug();
+    ASSERT_EQ(ZENTA_SetOption("MeasurementMode", "SingleReflectance"), ZENTA_NO_ERROR);
+    ListenForRotations();
+    for (const auto& c : cases) {
+        const std::string what = std::string(c.mode) + ", " + c.key + " " + c.value;
+        ASSERT_EQ(ZENTA_SetOption("MeasurementMode", c.mode), ZENTA_NO_ERROR);
+        const bool reflectance = c.mode == std::string("SingleReflectance");
+        const HeadPosition port
+            = c.mode == std::string("SingleEmission") ? HeadPosition::Substrate : HeadPosition::Ambient;
+        Turn(*instrument, HeadPosition::WhiteTile);
+        if (c.step == Step::Measure) {
+            ASSERT_EQ(ZENTA_Calibrate(), ZENTA_NO_ERROR) << what << ": " << Option("LastErrorText");
+            Turn(*instrument, port);
+        }
+        const std::string before = Option(c.key);
+        if (c.step == Step::Robot) {
+            ASSERT_EQ(ZENTA_SetOption("CalibrateAmbientOnRobot", "yes"), ZENTA_NO_ERROR);
+        }
+        if (reflectance || (c.step != Step::Robot && std::string(c.key) == "IntegrationTime")) {
+            ASSERT_EQ(ZENTA_SetOption("AutoIntegrationTime", "no"), ZENTA_NO_ERROR);
+        }
+        ASSERT_EQ(ZENTA_SetOption(c.key, c.value), ZENTA_NO_ERROR);
+        TicksSent(*instrument);
+        const ZENTA_ResultType code
+            = c.step == Step::Measure ? ZENTA_TriggerMeasurement() : ZENTA_Calibrate();
+        EXPECT_EQ(code, c.code) << what << ": " << Option("LastErrorText");
+        EXPECT_EQ(Option("LastErrorNumber"), std::to_string(c.number)) << what;
+        EXPECT_NE(Option("LastErrorText").find(c.text), std::string::npos)
+            << what << ": " << Option("LastErrorText");
+        EXPECT_TRUE(TicksSent(*instrument).empty()) << what;
+        ASSERT_EQ(ZENTA_SetOption(c.key, before.c_str()), ZENTA_NO_ERROR);
+        ASSERT_EQ(ZENTA_SetOption("AutoIntegrationTime", "yes"), ZENTA_NO_ERROR);
+        if (c.step == Step::Robot) {
+            ASSERT_EQ(ZENTA_SetOption("CalibrateAmbientOnRobot", "no"), ZENTA_NO_ERROR);
+        }
     }
 }
 
