@@ -106,13 +106,14 @@ double NonReflectanceMeasurementHandler::AdjustIntegrationTime()
     const Properties& node = *GetProperties();
     const uint32_t shortestTicks = node.GetValue<uint32_t>(Keys::MinimalIntegrationTickCount);
     const double shortest = TicksToTime(shortestTicks);
-    // A longest time below the shortest integration would end every choice below it.
-    const double longest = TicksToTime(IntegrationTicks(
-        Keys::MaxIntegrationTime, node.GetValue<double>(Keys::MaxIntegrationTime), TickRounding::Nearest));
+    const double longest = node.GetValue<double>(Keys::MaxIntegrationTime);
+    // A longest time below the shortest integration would end every choice below it. The choice
+    // goes to the nearest tick, the trial record up, as every record is sent.
+    (void)IntegrationTicks(Keys::MaxIntegrationTime, longest, TickRounding::Nearest);
     const uint16_t optimal = node.GetValue<uint16_t>(Keys::OptimalSensorValue);
     const uint16_t saturation = node.GetValue<uint16_t>(Keys::SaturationLimit);
     uint32_t trialTicks = IntegrationTicks(Keys::SampleStartIntegrationTime,
-        node.GetValue<double>(Keys::SampleStartIntegrationTime), TickRounding::Nearest);
+        node.GetValue<double>(Keys::SampleStartIntegrationTime), TickRounding::Up);
 
     RawSamples_ptr trial = MeasureSamples(trialTicks, kOneRecord);
     const double dark = GetDarkPixelLevel();
