@@ -21,14 +21,15 @@ template <class E> struct Named {
     const std::string* text;
 };
 
-// Each table is searched in its order; "Undefined" comes last.
-constexpr Named<HvObserverTYPE> kObservers[] = {
+// Each table is searched in its order; "Undefined" comes last. The tables point at the vocabulary's
+// words, which exist once the library is loaded: they are made at load time after them.
+const Named<HvObserverTYPE> kObservers[] = {
     {HvObserverTYPE::TwoDegree, &V::ObserverTwoDegree},
     {HvObserverTYPE::TenDegree, &V::ObserverTenDegree},
     {HvObserverTYPE::Undefined, &V::UndefinedValue},
 };
 
-constexpr Named<HvWhiteBaseTYPE> kWhiteBases[] = {
+const Named<HvWhiteBaseTYPE> kWhiteBases[] = {
     {HvWhiteBaseTYPE::Absolute, &V::WhiteBaseAbsolute},
     {HvWhiteBaseTYPE::Paper, &V::WhiteBasePaper},
     {HvWhiteBaseTYPE::Automatic, &V::WhiteBaseAutomatic},
@@ -36,7 +37,7 @@ constexpr Named<HvWhiteBaseTYPE> kWhiteBases[] = {
 };
 
 // "ANSIE" and "ANSII" translate both ways although the key's list leaves them out.
-constexpr Named<HvDensityStdTYPE> kDensityStandards[] = {
+const Named<HvDensityStdTYPE> kDensityStandards[] = {
     {HvDensityStdTYPE::DIN, &V::DensityStandardDIN},
     {HvDensityStdTYPE::DINNB, &V::DensityStandardDINNB},
     {HvDensityStdTYPE::ANSIA, &V::DensityStandardANSIA},
@@ -48,7 +49,7 @@ constexpr Named<HvDensityStdTYPE> kDensityStandards[] = {
     {HvDensityStdTYPE::Undefined, &V::UndefinedValue},
 };
 
-constexpr Named<DensityFilterModeTYPE> kDensityFilterModes[] = {
+const Named<DensityFilterModeTYPE> kDensityFilterModes[] = {
     {DensityFilterModeTYPE::Black, &V::DensityFilterModeBlack},
     {DensityFilterModeTYPE::Cyan, &V::DensityFilterModeCyan},
     {DensityFilterModeTYPE::Magenta, &V::DensityFilterModeMagenta},
@@ -59,7 +60,7 @@ constexpr Named<DensityFilterModeTYPE> kDensityFilterModes[] = {
 };
 
 // "LastSelectable" translates both ways although the key's list leaves it out.
-constexpr Named<HvPhysicalFilterTYPE> kPhysicalFilters[] = {
+const Named<HvPhysicalFilterTYPE> kPhysicalFilters[] = {
     {HvPhysicalFilterTYPE::Undefined, &V::UndefinedValue},
     {HvPhysicalFilterTYPE::No, &V::PhysicalFilterNo},
     {HvPhysicalFilterTYPE::Polarizer, &V::PhysicalFilterPolarizer},
@@ -72,7 +73,7 @@ constexpr Named<HvPhysicalFilterTYPE> kPhysicalFilters[] = {
 };
 
 // Illuminants with a fixed text, in the order in which a text is tested against them.
-constexpr Named<HvIlluminationTYPE> kNamedIlluminants[] = {
+const Named<HvIlluminationTYPE> kNamedIlluminants[] = {
     {HvIlluminationTYPE::A, &V::IlluminationA},
     {HvIlluminationTYPE::B, &V::IlluminationB},
     {HvIlluminationTYPE::C, &V::IlluminationC},

@@ -40,6 +40,7 @@ struct ApiType {
     decltype(&ZENTA_SetOption) setOption = nullptr;
     decltype(&ZENTA_Calibrate) calibrate = nullptr;
     decltype(&ZENTA_TriggerMeasurement) triggerMeasurement = nullptr;
+    decltype(&ZENTA_GetTriStimulus) getTriStimulus = nullptr;
     decltype(&ZENTA_GetSensorPosition) getSensorPosition = nullptr;
     decltype(&ZENTA_RegisterErrorHandler) registerErrorHandler = nullptr;
     decltype(&ZENTA_RegisterDeviceMessageHandler) registerMessageHandler = nullptr;
@@ -85,6 +86,7 @@ void LoadAndConnect(void (*xAtExit)())
     Resolve(library, "ZENTA_SetOption", smApi.setOption);
     Resolve(library, "ZENTA_Calibrate", smApi.calibrate);
     Resolve(library, "ZENTA_TriggerMeasurement", smApi.triggerMeasurement);
+    Resolve(library, "ZENTA_GetTriStimulus", smApi.getTriStimulus);
     Resolve(library, "ZENTA_GetSensorPosition", smApi.getSensorPosition);
     Resolve(library, "ZENTA_RegisterErrorHandler", smApi.registerErrorHandler);
     Resolve(library, "ZENTA_RegisterDeviceMessageHandler", smApi.registerMessageHandler);
@@ -155,12 +157,14 @@ TEST_F(ProcessEnd, ExitWhileOtherHostThreadsCallSwitchesTheLedOffAndLaterCallsGe
 
 // Where the handler that ends the process is set, and what the host's thread is inside meanwhile.
 enum class EnderType { Registered, Added, Attach };
-enum class InsideType { Say, Measurement };
+enum class InsideType { Say, Measurement, TriStimulus };
 
 struct EndFromAHandlerCaseType {
     const char* name;
     EnderType ender;
     InsideType inside;
+    // Children in a row: an end that lands between two calls, or late in one, shows nothing.
+    int runs = 1;
 };
 
 // Its name, in place of its bytes, in the test's output.
@@ -198,6 +202,18 @@ void ReportTheEnd()
     _exit(0);
 }
 
+// The host's calls that have come back.
+std::atomic<int> smCallsBack {0};
+
+// The same once the host's call that the end found inside has come back, so that it runs to its end
+// after the library's statics have gone. A call that comes later returns at once.
+void ReportTheEndOnceTheCallIsBack()
+{
+    const int back = smCallsBack;
+    WaitUntil([back] { return smCallsBack != back; }, std::chrono::seconds(10));
+    ReportTheEnd();
+}
+
 /// Calibrates on the white tile, turning the head there first and trying again when its turn is heard
 /// during the calibration, then turns it to the substrate.
 bool Calibrated()
@@ -212,19 +228,24 @@ bool Calibrated()
     return WaitUntil([] { return smApi.getSensorPosition() == ZENTA_POSITION_SUBSTRATE; });
 }
 
+// A call for colour values is short: in most children it has come back before the statics go.
+constexpr int kTriStimulusRuns = 30;
+
 class EndFromAHandler : public ProcessEnd, public ::testing::WithParamInterface<EndFromAHandlerCaseType> { };
 
 /// In the child: the host's thread stays inside calls of xCase's kind while the bench sets off the
 /// handler that ends the process.
 [[noreturn]] void EndFromAHandlerWhileInside(const EndFromAHandlerCaseType& xCase)
 {
-    LoadAndConnect(ReportTheEnd);
-    if (xCase.inside == InsideType::Measurement) {
+    LoadAndConnect(xCase.inside == InsideType::TriStimulus ? ReportTheEndOnceTheCallIsBack : ReportTheEnd);
+    if (xCase.inside != InsideType::Say) {
         if (smApi.setOption("MeasurementMode", "SingleReflectance") != ZENTA_NO_ERROR || !Calibrated())
             std::exit(1);
         // Its own pattern shows when a measurement has begun.
         smApi.setOption("IndicatorLEDClose", "20;20;1;-1");
     }
+    if (xCase.inside == InsideType::TriStimulus && smApi.triggerMeasurement() != ZENTA_NO_ERROR)
+        std::exit(1);
     switch (xCase.ender) {
     case EnderType::Registered:
     case EnderType::Attach:
@@ -238,13 +259,22 @@ class EndFromAHandler : public ProcessEnd, public ::testing::WithParamInterface<
     // The host's thread stays inside calls until the process is gone.
     std::thread([inside = xCase.inside] {
         for (;;) {
-            if (inside == InsideType::Say)
+            if (inside == InsideType::Say) {
                 smApi.setOption("Say", "EEEE");
-            else
+            } else if (inside == InsideType::Measurement) {
                 smApi.triggerMeasurement();
+            } else {
+                float tristimulus[3];
+                smApi.getTriStimulus(tristimulus, 0);
+            }
+            ++smCallsBack;
         }
     }).detach();
-    if (!WaitUntil([&] { return LedShown(*smInstrument) != before; }))
+    // A tri-stimulus value shows on no LED: a few of them show that the thread is inside.
+    if (!WaitUntil([&] {
+            return xCase.inside == InsideType::TriStimulus ? smCallsBack > 10
+                                                           : LedShown(*smInstrument) != before;
+        }))
         std::exit(1);
     // Once the handler has begun to end the process, the bench is left alone.
     const auto untilTheEnd
@@ -271,8 +301,10 @@ class EndFromAHandler : public ProcessEnd, public ::testing::WithParamInterface<
 
 TEST_P(EndFromAHandler, LeavesTheHostsCallInsideAlone)
 {
-    EXPECT_EXIT(
-        EndFromAHandlerWhileInside(GetParam()), ::testing::ExitedWithCode(0), "ended from a handler\n");
+    for (int run = 0; run < GetParam().runs && !HasFailure(); ++run)
+        EXPECT_EXIT(
+            EndFromAHandlerWhileInside(GetParam()), ::testing::ExitedWithCode(0), "ended from a handler\n")
+            << "run " << run;
 }
 
 INSTANTIATE_TEST_SUITE_P(Handlers, EndFromAHandler,
@@ -280,7 +312,11 @@ INSTANTIATE_TEST_SUITE_P(Handlers, EndFromAHandler,
                           InsideType::Measurement},
         EndFromAHandlerCaseType {"AddedDuringSay", EnderType::Added, InsideType::Say},
         EndFromAHandlerCaseType {"AttachDuringSay", EnderType::Attach, InsideType::Say},
-        EndFromAHandlerCaseType {"AddedDuringAMeasurement", EnderType::Added, InsideType::Measurement}),
+        EndFromAHandlerCaseType {"AddedDuringAMeasurement", EnderType::Added, InsideType::Measurement},
+        EndFromAHandlerCaseType {"RegisteredDuringTriStimulusValues", EnderType::Registered,
+            InsideType::TriStimulus, kTriStimulusRuns},
+        EndFromAHandlerCaseType {
+            "AddedDuringTriStimulusValues", EnderType::Added, InsideType::TriStimulus, kTriStimulusRuns}),
     [](const ::testing::TestParamInfo<EndFromAHandlerCaseType>& xInfo) {
         return std::string(xInfo.param.name);
     });
