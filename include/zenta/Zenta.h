@@ -44,13 +44,16 @@
  * end of the process is no unload: on a host thread it waits for the call inside and does what
  * "Reset" = "All" does (on one of the library's threads, when a handler ends the process, only if no
  * call is inside), but a thread let go that still runs is not waited for (the process ends it), so a
- * host whose handler blocks while it quits still ends after the stall above. From then on every call
- * on any thread returns at once ZENTA_NOT_CONNECTED, or "", NULL or 0 where the function returns a
- * text, a handler or a count: it connects nothing, logs nothing, leaves the last error alone and calls
- * no error handler. The end comes where the process ends the objects made at
- * the first call that takes the device manager (any call but the error-handler functions and
- * VESK_Private): exit handlers and global objects made after that call still find the library whole,
- * those made before it get that code.
+ * host whose handler blocks while it quits still ends after the stall above. From the moment the end
+ * or the unload begins, every call on any thread returns at once ZENTA_NOT_CONNECTED, or "", NULL or
+ * 0 where the function returns a text, a handler or a count: it connects nothing, logs nothing, leaves
+ * the last error alone and calls no error handler. Only the thread of the call inside still gets in
+ * again (its error handler calling back), so the end waits for that one call, not for a thread that
+ * calls again and again. The end comes where the process ends the objects made at the first call that
+ * takes the device manager (any call but the error-handler functions and VESK_Private): exit handlers
+ * and global objects made after that call still find the library whole, those made before it get that
+ * code. The ones that find it whole come before the end and call as any call does: theirs wait for the
+ * call inside, also behind a thread that calls back to back without pause.
  *
  * The last error is one for the whole process: with several threads, an error handler, which runs
  * inside the failing call, is the way to learn a failure's text.

@@ -3,7 +3,10 @@
 #include "Utilities/Tools/Immortal.h"
 #include "Utilities/Tools/LibraryThread.h"
 
+#include <pthread.h>
+
 #include <atomic>
+#include <cstddef>
 #include <mutex>
 
 namespace Ostrel::DeviceDriver::Vesk::SDK {
@@ -18,12 +21,27 @@ std::recursive_mutex& GateMutex()
 
 // Trivially destructible, so valid at every point of the end of the process.
 constinit std::atomic<bool> smClosed {false};
+constinit std::atomic<bool> smShut {false};
+
+// The thread that holds the gate (none: a value that no thread has), and how often it has entered;
+// written by that thread alone, under the lock. Only that thread can find itself here, so a thread that
+// does holds the gate. No thread-local storage: the library is loaded and unloaded as a plug-in.
+constinit std::atomic<pthread_t> smOwner {};
+std::size_t smDepth = 0;
+
+bool HoldsTheGate() noexcept
+{
+    return pthread_equal(smOwner.load(), pthread_self()) != 0;
+}
 
 } // namespace
 
-CallGate::CallGate() noexcept
+CallGate::CallGate(EntrantType xEntrant) noexcept
 {
-    if (smClosed.load()) {
+    // Once shut, only the end itself and a thread that holds the gate already (an error handler calling
+    // back from inside the call) get in.
+    const bool mayEnterShut = xEntrant == EntrantType::End || HoldsTheGate();
+    if (smClosed.load() || (smShut.load() && !mayEnterShut)) {
         mClosed = true;
         return;
     }
@@ -38,12 +56,22 @@ CallGate::CallGate() noexcept
             // Only a broken system fails here; the call is then refused as if another were inside.
         }
     }
-    // Closed while this gate waited for the thread inside.
-    if (mHeld && smClosed.load()) {
+    if (!mHeld)
+        return;
+    // Closed, or shut, while this gate waited for the thread inside.
+    if (smClosed.load() || (smShut.load() && !mayEnterShut)) {
         mutex.unlock();
         mHeld = false;
         mClosed = true;
+        return;
     }
+    if (smDepth++ == 0)
+        smOwner.store(pthread_self());
+}
+
+void CallGate::Shut() noexcept
+{
+    smShut.store(true);
 }
 
 void CallGate::Close() noexcept
@@ -53,8 +81,11 @@ void CallGate::Close() noexcept
 
 CallGate::~CallGate()
 {
-    if (mHeld)
-        GateMutex().unlock();
+    if (!mHeld)
+        return;
+    if (--smDepth == 0)
+        smOwner.store(pthread_t {});
+    GateMutex().unlock();
 }
 
 } // namespace Ostrel::DeviceDriver::Vesk::SDK

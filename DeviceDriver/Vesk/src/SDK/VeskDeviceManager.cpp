@@ -98,15 +98,17 @@ struct StaticsWatchType {
 
 [[maybe_unused]] const StaticsWatchType smStaticsWatch;
 
-/// The end of the process, once: no call is inside while the manager goes, and none comes after. On a
-/// host thread it waits for the call inside, then does what "Reset" = "All" does; on a library thread
-/// (a handler that ends the process) it tries once, and when a host's call is inside it leaves that
-/// call everything it uses. Either way every later call, on any thread, returns at once. Nothing else
-/// is destroyed: threads that still run may still reach it.
+/// The end of the process, once: no call is inside while the manager goes, and none comes after. From
+/// its start no call gets in but one that the thread inside makes. On a host thread it waits for the
+/// call inside, then does what "Reset" = "All" does; on a library thread (a handler that ends the
+/// process) it tries once, and when a host's call is inside it leaves that call everything it uses.
+/// Either way every later call, on any thread, returns at once. Nothing else is destroyed: threads
+/// that still run may still reach it.
 void EndOfProcess() noexcept
 {
     try {
-        const CallGate gate;
+        CallGate::Shut();
+        const CallGate gate(CallGate::EntrantType::End);
         if (gate.IsClosed())
             return;
         if (gate.IsHeld() && smHolder != nullptr) {
@@ -598,9 +600,11 @@ __attribute__((destructor)) void OnLibraryUnload()
         return;
     }
     try {
-        // As at the end of the process: a handler's call meanwhile is refused rather than building a
-        // new manager.
-        const Ostrel::DeviceDriver::Vesk::SDK::CallGate gate;
+        // As at the end of the process: a call meanwhile returns at once rather than building a new
+        // manager, and the unload waits for the call inside only.
+        using Ostrel::DeviceDriver::Vesk::SDK::CallGate;
+        CallGate::Shut();
+        const CallGate gate(CallGate::EntrantType::End);
         // A gate that did not get in touches nothing of the manager: the end of the process has already
         // closed it (a library that the host links comes here at that end before its statics go), and
         // what it left to a call inside belongs to that call; no later call gets that far.
@@ -615,7 +619,7 @@ __attribute__((destructor)) void OnLibraryUnload()
         // thread let go.
         Ostrel::Utilities::Tools::ThreadKeeper::AtUnload();
         // Every later call returns at once.
-        Ostrel::DeviceDriver::Vesk::SDK::CallGate::Close();
+        CallGate::Close();
         // The texts that ZENTA_GetOption handed out, and what the objects kept for the end of the process
         // hold, live on the heap; no call can be using them now.
         if (gate.IsHeld()) {
