@@ -55,6 +55,16 @@
  * code. The ones that find it whole come before the end and call as any call does: theirs wait for the
  * call inside, also behind a thread that calls back to back without pause.
  *
+ * A child that the host forks holds a copy of the library and shares the instrument's connection, but
+ * has none of the library's threads: there every call returns at once ZENTA_NOT_CONNECTED, or "", NULL
+ * or 0, and connects nothing, and the child's end and an unload in it do nothing, so the parent's
+ * instrument is left as it is. A child that wants the instrument starts anew after exec. A child that
+ * lives on without exec keeps the parent's open connection: once the parent has ended normally, which
+ * gives the instrument up, that is harmless; but when the parent was killed, or its end left the
+ * instrument to a call inside, the instrument stays claimed until that child ends, and the
+ * next host's ZENTA_IsConnected fails meanwhile with ZENTA_DEVICE_NOT_OPEN ("Device already open by
+ * other process").
+ *
  * The last error is one for the whole process: with several threads, an error handler, which runs
  * inside the failing call, is the way to learn a failure's text.
  *

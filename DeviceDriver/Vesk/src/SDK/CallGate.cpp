@@ -2,6 +2,7 @@
 
 #include "Utilities/Tools/Immortal.h"
 #include "Utilities/Tools/LibraryThread.h"
+#include "Utilities/Tools/LoadingProcess.h"
 
 #include <pthread.h>
 
@@ -41,7 +42,10 @@ CallGate::CallGate(EntrantType xEntrant) noexcept
     // Once shut, only the end itself and a thread that holds the gate already (an error handler calling
     // back from inside the call) get in.
     const bool mayEnterShut = xEntrant == EntrantType::End || HoldsTheGate();
-    if (smClosed.load() || (smShut.load() && !mayEnterShut)) {
+    // A forked child finds the gate as the fork copied it, perhaps locked by a thread it does not have,
+    // and the library as its parent's: it enters nothing.
+    if (smClosed.load() || (smShut.load() && !mayEnterShut)
+        || ::Ostrel::Utilities::Tools::LoadingProcess::IsForkedChild()) {
         mClosed = true;
         return;
     }

@@ -11,7 +11,8 @@
 // thread that holds the gate already: the end waits for the one call inside, not for a thread that
 // calls again and again, and no call comes after it. Once the library has ended (Close), every gate
 // on every thread is closed: it enters nothing and waits for nothing, also on a thread that already
-// holds the gate, so the call returns at once.
+// holds the gate, so the call returns at once. In a child forked from the process that loaded the
+// library every gate is closed: what the fork copied belongs to the parent.
 //
 // The mutex is never destroyed: a call or an exit that comes while the process's statics go still
 // finds it. There is no condition variable, which an exit could destroy under a waiting thread.

@@ -13,6 +13,7 @@
 #include "Utilities/Tools/Immortal.h"
 #include "Utilities/Tools/KeptUntilUnload.h"
 #include "Utilities/Tools/LibraryThread.h"
+#include "Utilities/Tools/LoadingProcess.h"
 #include "Utilities/Tools/ThreadKeeper.h"
 #include "Utilities/Tools/ThreadText.h"
 
@@ -103,9 +104,14 @@ struct StaticsWatchType {
 /// call inside, then does what "Reset" = "All" does; on a library thread (a handler that ends the
 /// process) it tries once, and when a host's call is inside it leaves that call everything it uses.
 /// Either way every later call, on any thread, returns at once. Nothing else is destroyed: threads
-/// that still run may still reach it.
+/// that still run may still reach it. In a forked child it ends nothing: the manager, its threads and
+/// the instrument are the parent's.
 void EndOfProcess() noexcept
 {
+    if (::Ostrel::Utilities::Tools::LoadingProcess::IsOther()) {
+        CallGate::Close();
+        return;
+    }
     try {
         CallGate::Shut();
         const CallGate gate(CallGate::EntrantType::End);
@@ -594,8 +600,10 @@ namespace {
 __attribute__((destructor)) void OnLibraryUnload()
 {
     using Ostrel::DeviceDriver::Vesk::SDK::VeskDeviceManager;
-    if (Ostrel::DeviceDriver::Vesk::SDK::smStaticsGoing) {
-        // Without a manager ever made, the end comes only now.
+    // Without a manager ever made, the end comes only now. In a forked child an unload is as the end
+    // there: it does nothing, where it would wait for threads that the child does not have.
+    if (Ostrel::DeviceDriver::Vesk::SDK::smStaticsGoing
+        || Ostrel::Utilities::Tools::LoadingProcess::IsOther()) {
         Ostrel::DeviceDriver::Vesk::SDK::EndOfProcess();
         return;
     }
