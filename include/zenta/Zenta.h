@@ -53,7 +53,13 @@
  * takes the device manager (any call but the error-handler functions and VESK_Private): exit handlers
  * and global objects made after that call still find the library whole, those made before it get that
  * code. The ones that find it whole come before the end and call as any call does: theirs wait for the
- * call inside, also behind a thread that calls back to back without pause.
+ * call inside, also behind a thread that calls back to back without pause. An unload that comes after
+ * the end (an exit handler of a plug-in host that unloads) waits for nothing: when the end left
+ * something of the library running (a thread let go, or the call inside that a handler's end left
+ * alone), the library stays mapped for the rest of the process and dlclose only drops the host's
+ * reference; otherwise it unloads. A handler blocked inside the system's loader (in dlopen, say)
+ * holds up the end of the process whatever the library does: the system's exit waits for the
+ * loader's lock.
  *
  * A child that the host forks holds a copy of the library and shares the instrument's connection, but
  * has none of the library's threads: there every call returns at once ZENTA_NOT_CONNECTED, or "", NULL

@@ -1,5 +1,7 @@
 #include "DeviceDriver/Vesk/src/SDK/VeskDeviceManager.h"
 
+#include <dlfcn.h>
+
 #include <optional>
 #include <utility>
 
@@ -99,14 +101,27 @@ struct StaticsWatchType {
 
 [[maybe_unused]] const StaticsWatchType smStaticsWatch;
 
+/// Marks the library never to be unmapped, so that a later dlclose only drops a reference: for the end
+/// of the process when it leaves a thread running the library's code (a thread let go, the call
+/// inside, the ending thread itself), and a host's exit handler unloads the library after it. It works
+/// where the end runs, among the static objects that go during exit; from the unload hook it would
+/// come too late, as the unmapping goes on. The reference is kept on purpose.
+void KeepMapped() noexcept
+{
+    Dl_info info {};
+    if (dladdr(static_cast<const void*>(&smHolder), &info) != 0 && info.dli_fname != nullptr)
+        (void)dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
 /// The end of the process, once: no call is inside while the manager goes, and none comes after. From
 /// its start no call gets in but one that the thread inside makes. On a host thread it waits for the
 /// call inside, then does what "Reset" = "All" does; on a library thread (a handler that ends the
 /// process) it tries once, and when a host's call is inside it leaves that call everything it uses.
 /// Either way every later call, on any thread, returns at once. Nothing else is destroyed: threads
 /// that still run may still reach it. In a forked child it ends nothing: the manager, its threads and
-/// the instrument are the parent's.
-void EndOfProcess() noexcept
+/// the instrument are the parent's. xFromTheHook: run by the unload hook, too late to keep the library
+/// mapped.
+void EndOfProcess(bool xFromTheHook) noexcept
 {
     if (::Ostrel::Utilities::Tools::LoadingProcess::IsOther()) {
         CallGate::Close();
@@ -124,6 +139,10 @@ void EndOfProcess() noexcept
             // waited for, the process ends it.
             ::Ostrel::Utilities::Tools::ThreadKeeper::Reap();
         }
+        if (!xFromTheHook
+            && (!gate.IsHeld() || ::Ostrel::Utilities::Tools::ThreadKeeper::Count() != 0
+                || ::Ostrel::Utilities::Tools::LibraryThread::IsCurrent()))
+            KeepMapped();
         CallGate::Close();
     } catch (...) {
         // Nothing may leave an exit handler.
@@ -136,7 +155,7 @@ void EndOfProcess() noexcept
 // before those that came earlier, which then get a code at once.
 struct EndOfProcessType {
     EndOfProcessType() = default;
-    ~EndOfProcessType() { EndOfProcess(); }
+    ~EndOfProcessType() { EndOfProcess(false); }
     EndOfProcessType(const EndOfProcessType&) = delete;
     EndOfProcessType& operator=(const EndOfProcessType&) = delete;
 };
@@ -604,7 +623,7 @@ __attribute__((destructor)) void OnLibraryUnload()
     // there: it does nothing, where it would wait for threads that the child does not have.
     if (Ostrel::DeviceDriver::Vesk::SDK::smStaticsGoing
         || Ostrel::Utilities::Tools::LoadingProcess::IsOther()) {
-        Ostrel::DeviceDriver::Vesk::SDK::EndOfProcess();
+        Ostrel::DeviceDriver::Vesk::SDK::EndOfProcess(true);
         return;
     }
     try {
