@@ -619,11 +619,18 @@ namespace {
 __attribute__((destructor)) void OnLibraryUnload()
 {
     using Ostrel::DeviceDriver::Vesk::SDK::VeskDeviceManager;
-    // Without a manager ever made, the end comes only now. In a forked child an unload is as the end
-    // there: it does nothing, where it would wait for threads that the child does not have.
-    if (Ostrel::DeviceDriver::Vesk::SDK::smStaticsGoing
-        || Ostrel::Utilities::Tools::LoadingProcess::IsOther()) {
+    // In a forked child an unload is as the end there: it does nothing, where it would wait for threads
+    // that the child does not have.
+    if (Ostrel::Utilities::Tools::LoadingProcess::IsOther()) {
         Ostrel::DeviceDriver::Vesk::SDK::EndOfProcess(true);
+        return;
+    }
+    if (Ostrel::DeviceDriver::Vesk::SDK::smStaticsGoing) {
+        // Without a manager ever made, the end comes only now. The threads that the end left running
+        // and that have ended since (an exit handler may have waited for them) are joined, without
+        // waiting.
+        Ostrel::DeviceDriver::Vesk::SDK::EndOfProcess(true);
+        Ostrel::Utilities::Tools::ThreadKeeper::Reap();
         return;
     }
     try {
