@@ -35,6 +35,22 @@ bool HoldsTheGate() noexcept
     return pthread_equal(smOwner.load(), pthread_self()) != 0;
 }
 
+constinit std::atomic<bool> smFirstCallMarkGone {false};
+
+// Made at the first call that gets in. The process destroys it at its end before it runs the unload
+// hook of a library that the host links, and an unload destroys it after the hook.
+struct FirstCallMarkType {
+    FirstCallMarkType() = default;
+    ~FirstCallMarkType() { smFirstCallMarkGone = true; }
+    FirstCallMarkType(const FirstCallMarkType&) = delete;
+    FirstCallMarkType& operator=(const FirstCallMarkType&) = delete;
+};
+
+void MarkFirstCall() noexcept
+{
+    [[maybe_unused]] static const FirstCallMarkType smMark;
+}
+
 } // namespace
 
 CallGate::CallGate(EntrantType xEntrant) noexcept
@@ -71,6 +87,12 @@ CallGate::CallGate(EntrantType xEntrant) noexcept
     }
     if (smDepth++ == 0)
         smOwner.store(pthread_self());
+    MarkFirstCall();
+}
+
+bool CallGate::HasTheProcessEndedTheCalls() noexcept
+{
+    return smFirstCallMarkGone.load();
 }
 
 void CallGate::Shut() noexcept

@@ -47,6 +47,10 @@ public:
     /// Closes every gate from now on, for good; a gate that holds the lock keeps it until it goes. For
     /// the end of the process and the unload.
     static void Close() noexcept;
+    /// Whether the end of the process has destroyed what the first call made: the unload hook of a
+    /// library that the host links, which runs after that at the end and before it at an unload, tells
+    /// the two apart by it. False as long as no call has got in.
+    static bool HasTheProcessEndedTheCalls() noexcept;
 
 private:
     bool mHeld = false;

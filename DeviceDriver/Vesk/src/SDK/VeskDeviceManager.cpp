@@ -89,7 +89,8 @@ InstanceHolderType* smHolder = nullptr;
 // Set when the process destroys the library's objects built at load time. The end of the process does
 // so before it runs the unload hook when the library was loaded as a plug-in, the unload after it; so
 // the hook tells the two apart. A library that the host links is ended with the process's other
-// libraries, after the hook like an unload: there the gate, closed by the end, tells it.
+// libraries, after the hook like an unload: there what the first call made, gone by then, tells it
+// (CallGate::HasTheProcessEndedTheCalls).
 bool smStaticsGoing = false;
 
 struct StaticsWatchType {
@@ -614,8 +615,8 @@ namespace {
 // goes off and the threads are joined while everything they use still exists. Then it frees what the
 // objects kept for the end of the process hold. The end of the process runs this too: for a plug-in
 // after the library's static objects, for a library that the host links before them but after the
-// end has closed the gate (EndOfProcessType goes with the objects made at the first call); there it
-// frees nothing.
+// objects made at the first call (EndOfProcessType goes with them, when a manager was made); there it
+// is the end, or finishes it, and frees nothing.
 __attribute__((destructor)) void OnLibraryUnload()
 {
     using Ostrel::DeviceDriver::Vesk::SDK::VeskDeviceManager;
@@ -625,10 +626,11 @@ __attribute__((destructor)) void OnLibraryUnload()
         Ostrel::DeviceDriver::Vesk::SDK::EndOfProcess(true);
         return;
     }
-    if (Ostrel::DeviceDriver::Vesk::SDK::smStaticsGoing) {
-        // Without a manager ever made, the end comes only now. The threads that the end left running
-        // and that have ended since (an exit handler may have waited for them) are joined, without
-        // waiting.
+    if (Ostrel::DeviceDriver::Vesk::SDK::smStaticsGoing
+        || Ostrel::DeviceDriver::Vesk::SDK::CallGate::HasTheProcessEndedTheCalls()) {
+        // The end of the process, not an unload: nothing is freed. Without a manager ever made, the end
+        // comes only now. The threads that the end left running and that have ended since (an exit
+        // handler may have waited for them) are joined, without waiting.
         Ostrel::DeviceDriver::Vesk::SDK::EndOfProcess(true);
         Ostrel::Utilities::Tools::ThreadKeeper::Reap();
         return;

@@ -177,6 +177,11 @@ TEST_F(HostEnd, AForkedChildThatCallsAndExitsEndsAtOnceAndLeavesTheParentsInstru
     // The child shares the instrument's connection, and holds copies of the parent's library, locks
     // and all, but none of its threads: its call gets a code at once, and its end touches nothing, so
     // the parent's LED stays as it was and both of its handlers hear the next press.
+#if defined(__SANITIZE_ADDRESS__)
+    // This sanitizer's allocator keeps locks of its own that a fork copies as the parent's threads hold
+    // them, so any memory freed in the child (the host's own end frees some) may wait for good.
+    GTEST_SKIP() << "a forked child's free may hang in the address sanitizer's own locks";
+#endif
     const auto instrument = Bus::Instance().Plug();
     HostProcess host(ZENTA_FORK_WHILE_CONNECTED_HOST);
     ASSERT_EQ(host.ReadLine(), "ready");
