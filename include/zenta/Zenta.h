@@ -44,13 +44,36 @@
  * end of the process is no unload: on a host thread it waits for the call inside and does what
  * "Reset" = "All" does (on one of the library's threads, when a handler ends the process, only if no
  * call is inside), but a thread let go that still runs is not waited for (the process ends it), so a
- * host whose handler blocks while it quits still ends after the stall above. From then on every call
- * on any thread returns at once ZENTA_NOT_CONNECTED, or "", NULL or 0 where the function returns a
- * text, a handler or a count: it connects nothing, logs nothing, leaves the last error alone and calls
- * no error handler. The end comes where the process ends the objects made at
- * the first call that takes the device manager (any call but the error-handler functions and
- * VESK_Private): exit handlers and global objects made after that call still find the library whole,
- * those made before it get that code.
+ * host whose handler blocks while it quits still ends after the stall above. From the moment the end
+ * or the unload begins, every call on any thread returns at once ZENTA_NOT_CONNECTED, or "", NULL or
+ * 0 where the function returns a text, a handler or a count: it connects nothing, logs nothing,
+ * leaves the last error alone and calls no error handler. Only the thread of the call inside still
+ * gets in again (its error handler calling back), so the end waits for that one call, not for a
+ * thread that calls again and again. The end comes where the process ends the objects made at the
+ * first call that takes the device manager (any call but the error-handler functions and
+ * VESK_Private), and without such a call where the process ends the library itself: exit handlers and
+ * global objects made after that call still find the library whole, those made before it get that
+ * code. The ones that find it whole come before the end and call as any call does: theirs wait for
+ * the call inside, also behind a thread that calls back to back without pause. Nor may an exit
+ * handler call the library after main has ended with pthread_exit: the system then runs the exit
+ * handlers on the last thread to end, the call starts threads of the library, and the end of one of
+ * them starts the process's end once more, which waits for the first: the process hangs. An unload
+ * that comes after the end (an exit handler of a plug-in host that unloads) waits for nothing: when
+ * the end left something of the library running (a thread let go, or the call inside that a handler's
+ * end left alone), the library stays mapped for the rest of the process and dlclose only drops the
+ * host's reference; otherwise it unloads. A handler blocked inside the system's loader (in dlopen,
+ * say) holds up the end of the process whatever the library does: the system's exit waits for the
+ * loader's lock.
+ *
+ * A child that the host forks holds a copy of the library and shares the instrument's connection, but
+ * has none of the library's threads: there every call returns at once ZENTA_NOT_CONNECTED, or "",
+ * NULL or 0, and connects nothing, and the child's end and an unload in it do nothing, so the
+ * parent's instrument is left as it is. A child that wants the instrument starts anew after exec. A
+ * child that lives on without exec keeps the parent's open connection: once the parent has ended
+ * normally, which gives the instrument up, that is harmless; but when the parent was killed, or its
+ * end left the instrument to a call inside, the instrument stays claimed until that child ends, and
+ * the next host's ZENTA_IsConnected fails meanwhile with ZENTA_DEVICE_NOT_OPEN ("Device already open
+ * by other process").
  *
  * The last error is one for the whole process: with several threads, an error handler, which runs
  * inside the failing call, is the way to learn a failure's text.

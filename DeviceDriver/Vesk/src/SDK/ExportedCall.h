@@ -23,9 +23,10 @@
 // returns ZENTA_LIBRARY_BUSY (or "", NULL, 0), and touches neither the last error nor any other state,
 // nor calls an error handler; all of those belong to the call inside. A call that gets in first joins,
 // without waiting, the threads that the library let go and that have ended (ThreadKeeper). Once the
-// library has ended (the end of the process or the unload closed the gate), a call on any thread writes
-// no trace, touches nothing and returns at once ZENTA_NOT_CONNECTED (or "", NULL, 0): no device manager
-// can be made any more. A frame belongs to the one call on the calling thread.
+// library has begun to end (the end of the process or the unload shut the gate; the thread inside still
+// enters again), and in a forked child, a call on any thread writes no trace, touches nothing and
+// returns at once ZENTA_NOT_CONNECTED (or "", NULL, 0): no device manager can be made any more. A frame
+// belongs to the one call on the calling thread.
 #pragma once
 
 #include "DeviceDriver/Vesk/src/Utilities/InterfaceLogger.h"

@@ -1,5 +1,7 @@
 #include "DeviceDriver/Vesk/src/SDK/VeskDeviceManager.h"
 
+#include <dlfcn.h>
+
 #include <optional>
 #include <utility>
 
@@ -13,6 +15,7 @@
 #include "Utilities/Tools/Immortal.h"
 #include "Utilities/Tools/KeptUntilUnload.h"
 #include "Utilities/Tools/LibraryThread.h"
+#include "Utilities/Tools/LoadingProcess.h"
 #include "Utilities/Tools/ThreadKeeper.h"
 #include "Utilities/Tools/ThreadText.h"
 
@@ -86,7 +89,8 @@ InstanceHolderType* smHolder = nullptr;
 // Set when the process destroys the library's objects built at load time. The end of the process does
 // so before it runs the unload hook when the library was loaded as a plug-in, the unload after it; so
 // the hook tells the two apart. A library that the host links is ended with the process's other
-// libraries, after the hook like an unload: there the gate, closed by the end, tells it.
+// libraries, after the hook like an unload: there what the first call made, gone by then, tells it
+// (CallGate::HasTheProcessEndedTheCalls).
 bool smStaticsGoing = false;
 
 struct StaticsWatchType {
@@ -98,15 +102,35 @@ struct StaticsWatchType {
 
 [[maybe_unused]] const StaticsWatchType smStaticsWatch;
 
-/// The end of the process, once: no call is inside while the manager goes, and none comes after. On a
-/// host thread it waits for the call inside, then does what "Reset" = "All" does; on a library thread
-/// (a handler that ends the process) it tries once, and when a host's call is inside it leaves that
-/// call everything it uses. Either way every later call, on any thread, returns at once. Nothing else
-/// is destroyed: threads that still run may still reach it.
-void EndOfProcess() noexcept
+/// Marks the library never to be unmapped, so that a later dlclose only drops a reference: for the end
+/// of the process when it leaves a thread running the library's code (a thread let go, the call
+/// inside, the ending thread itself), and a host's exit handler unloads the library after it. It works
+/// where the end runs, among the static objects that go during exit; from the unload hook it would
+/// come too late, as the unmapping goes on. The reference is kept on purpose.
+void KeepMapped() noexcept
 {
+    Dl_info info {};
+    if (dladdr(static_cast<const void*>(&smHolder), &info) != 0 && info.dli_fname != nullptr)
+        (void)dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
+/// The end of the process, once: no call is inside while the manager goes, and none comes after. From
+/// its start no call gets in but one that the thread inside makes. On a host thread it waits for the
+/// call inside, then does what "Reset" = "All" does; on a library thread (a handler that ends the
+/// process) it tries once, and when a host's call is inside it leaves that call everything it uses.
+/// Either way every later call, on any thread, returns at once. Nothing else is destroyed: threads
+/// that still run may still reach it. In a forked child it ends nothing: the manager, its threads and
+/// the instrument are the parent's. xFromTheHook: run by the unload hook, too late to keep the library
+/// mapped.
+void EndOfProcess(bool xFromTheHook) noexcept
+{
+    if (::Ostrel::Utilities::Tools::LoadingProcess::IsOther()) {
+        CallGate::Close();
+        return;
+    }
     try {
-        const CallGate gate;
+        CallGate::Shut();
+        const CallGate gate(CallGate::EntrantType::End);
         if (gate.IsClosed())
             return;
         if (gate.IsHeld() && smHolder != nullptr) {
@@ -116,6 +140,10 @@ void EndOfProcess() noexcept
             // waited for, the process ends it.
             ::Ostrel::Utilities::Tools::ThreadKeeper::Reap();
         }
+        if (!xFromTheHook
+            && (!gate.IsHeld() || ::Ostrel::Utilities::Tools::ThreadKeeper::Count() != 0
+                || ::Ostrel::Utilities::Tools::LibraryThread::IsCurrent()))
+            KeepMapped();
         CallGate::Close();
     } catch (...) {
         // Nothing may leave an exit handler.
@@ -128,7 +156,7 @@ void EndOfProcess() noexcept
 // before those that came earlier, which then get a code at once.
 struct EndOfProcessType {
     EndOfProcessType() = default;
-    ~EndOfProcessType() { EndOfProcess(); }
+    ~EndOfProcessType() { EndOfProcess(false); }
     EndOfProcessType(const EndOfProcessType&) = delete;
     EndOfProcessType& operator=(const EndOfProcessType&) = delete;
 };
@@ -587,20 +615,32 @@ namespace {
 // goes off and the threads are joined while everything they use still exists. Then it frees what the
 // objects kept for the end of the process hold. The end of the process runs this too: for a plug-in
 // after the library's static objects, for a library that the host links before them but after the
-// end has closed the gate (EndOfProcessType goes with the objects made at the first call); there it
-// frees nothing.
+// objects made at the first call (EndOfProcessType goes with them, when a manager was made); there it
+// is the end, or finishes it, and frees nothing.
 __attribute__((destructor)) void OnLibraryUnload()
 {
     using Ostrel::DeviceDriver::Vesk::SDK::VeskDeviceManager;
-    if (Ostrel::DeviceDriver::Vesk::SDK::smStaticsGoing) {
-        // Without a manager ever made, the end comes only now.
-        Ostrel::DeviceDriver::Vesk::SDK::EndOfProcess();
+    // In a forked child an unload is as the end there: it does nothing, where it would wait for threads
+    // that the child does not have.
+    if (Ostrel::Utilities::Tools::LoadingProcess::IsOther()) {
+        Ostrel::DeviceDriver::Vesk::SDK::EndOfProcess(true);
+        return;
+    }
+    if (Ostrel::DeviceDriver::Vesk::SDK::smStaticsGoing
+        || Ostrel::DeviceDriver::Vesk::SDK::CallGate::HasTheProcessEndedTheCalls()) {
+        // The end of the process, not an unload: nothing is freed. Without a manager ever made, the end
+        // comes only now. The threads that the end left running and that have ended since (an exit
+        // handler may have waited for them) are joined, without waiting.
+        Ostrel::DeviceDriver::Vesk::SDK::EndOfProcess(true);
+        Ostrel::Utilities::Tools::ThreadKeeper::Reap();
         return;
     }
     try {
-        // As at the end of the process: a handler's call meanwhile is refused rather than building a
-        // new manager.
-        const Ostrel::DeviceDriver::Vesk::SDK::CallGate gate;
+        // As at the end of the process: a call meanwhile returns at once rather than building a new
+        // manager, and the unload waits for the call inside only.
+        using Ostrel::DeviceDriver::Vesk::SDK::CallGate;
+        CallGate::Shut();
+        const CallGate gate(CallGate::EntrantType::End);
         // A gate that did not get in touches nothing of the manager: the end of the process has already
         // closed it (a library that the host links comes here at that end before its statics go), and
         // what it left to a call inside belongs to that call; no later call gets that far.
@@ -615,7 +655,7 @@ __attribute__((destructor)) void OnLibraryUnload()
         // thread let go.
         Ostrel::Utilities::Tools::ThreadKeeper::AtUnload();
         // Every later call returns at once.
-        Ostrel::DeviceDriver::Vesk::SDK::CallGate::Close();
+        CallGate::Close();
         // The texts that ZENTA_GetOption handed out, and what the objects kept for the end of the process
         // hold, live on the heap; no call can be using them now.
         if (gate.IsHeld()) {

@@ -1,8 +1,8 @@
 // Hosts in the same umockdev test bed as the test, each a process of its own on the shipped library,
 // that end at any moment: killed while connected, or from the attach handler while their libusb is
 // inside an ioctl of the instrument, where the test bed finds the host's memory gone. The test bed
-// carries on, and gives up what the ended host held, as the kernel does. And a host that links the
-// library, ended from a handler while its own call is inside.
+// carries on, and gives up what the ended host held, as the kernel does. And hosts that link the
+// library: one ended from a handler while its own call is inside, one whose forked child ends.
 #include "Simulator/Bus.h"
 #include "tests/DeviceDriver/Vesk/SDK/Device/DeviceTesting.h"
 #include "tests/Platform/Usb/Bench/Connection.h"
@@ -13,10 +13,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 extern char** environ;
 
@@ -74,6 +76,8 @@ public:
 
     /// Ends the host at once, as a crash would: nothing of it runs any more.
     void Kill() const { kill(mPid, SIGKILL); }
+    /// Tells the host to go on, for a host that waits to be told.
+    void Tell() const { kill(mPid, SIGUSR1); }
 
     /// Waits until the host has ended; false when it has not within xLimit.
     bool WaitForEnd(std::chrono::milliseconds xLimit = std::chrono::seconds(10))
@@ -166,6 +170,31 @@ TEST_F(HostEnd, AHandlerThatEndsALinkingHostWhileItsCallIsInsideLeavesThatCallIt
     ASSERT_TRUE(host.WaitForEnd());
     EXPECT_EQ(host.Ending(), "exit 0");
     EXPECT_EQ(LedShown(*instrument), before);
+}
+
+TEST_F(HostEnd, AForkedChildThatCallsAndExitsEndsAtOnceAndLeavesTheParentsInstrumentAlone)
+{
+    // The child shares the instrument's connection, and holds copies of the parent's library, locks
+    // and all, but none of its threads: its call gets a code at once, and its end touches nothing, so
+    // the parent's LED stays as it was and both of its handlers hear the next press.
+#if defined(__SANITIZE_ADDRESS__)
+    // This sanitizer's allocator keeps locks of its own that a fork copies as the parent's threads hold
+    // them, so any memory freed in the child (the host's own end frees some) may wait for good.
+    GTEST_SKIP() << "a forked child's free may hang in the address sanitizer's own locks";
+#endif
+    const auto instrument = Bus::Instance().Plug();
+    HostProcess host(ZENTA_FORK_WHILE_CONNECTED_HOST);
+    ASSERT_EQ(host.ReadLine(), "ready");
+    const std::string before = LedShown(*instrument);
+    ASSERT_NE(before, "0;0");
+    host.Tell();
+    EXPECT_EQ(host.ReadLine(), "child: exit 2");
+    EXPECT_EQ(LedShown(*instrument), before);
+    instrument->PressButton();
+    instrument->ReleaseButton();
+    std::vector<std::string> heard {host.ReadLine(), host.ReadLine()};
+    std::sort(heard.begin(), heard.end());
+    EXPECT_EQ(heard, (std::vector<std::string> {"added", "registered"}));
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // The shipped library over real libusb, loaded as a plug-in: threads that the library lets go (a
 // handler's reset ends the thread the handler runs on; a stop that gives up on a handler that blocks)
 // are joined once they have ended, at the next call, and the unload waits for those still running;
-// the end of the process waits for none of them.
+// the end of the process waits for none of them, and an unload after it leaves them the library.
 #include "Simulator/Bus.h"
 #include "tests/DeviceDriver/Vesk/SDK/Device/DeviceTesting.h"
 #include "tests/DeviceDriver/Vesk/SDK/Lifetime/ProcessThreads.h"
@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <mutex>
@@ -319,6 +320,54 @@ TEST_F(LetGoThreads, TheEndOfTheProcessDoesNotWaitForAHandlerThatBlocks)
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+/// Whether the shipped library is mapped into the process, from /proc/self/maps.
+bool LibraryIsMapped()
+{
+    std::ifstream maps("/proc/self/maps");
+    const std::string name = std::filesystem::canonical(ZENTA_LIBRARY).string();
+    for (std::string line; std::getline(maps, line);) {
+        if (line.size() >= name.size() && line.compare(line.size() - name.size(), name.size(), name) == 0)
+            return true;
+    }
+    return false;
+}
+
+// A plug-in host's exit handler, registered before the library was loaded, so that it runs after the
+// library's end: it unloads the library, then lets the blocked handler return into it and stays until
+// that handler's thread has ended.
+void UnloadAtTheEnd()
+{
+    const std::size_t threads = ThreadCount();
+    const int closed = dlclose(smLibrary.handle);
+    const bool mapped = LibraryIsMapped();
+    Release();
+    const bool ended = WaitUntil([&] { return smHandlerReturned && ThreadCount() < threads; });
+    std::fprintf(stderr, "closed: %d, mapped: %d, handler's thread ended: %d\n", closed, mapped ? 1 : 0,
+        ended ? 1 : 0);
+}
+
+TEST_F(LetGoThreads, AnUnloadAfterTheEndLeavesTheLibraryMappedUnderAHandlerThatStillBlocks)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            constexpr unsigned kEndLimitSeconds = 60;
+            alarm(kEndLimitSeconds);
+            smBlockSeconds = 40;
+            // Made before the exit handler, so that it goes after it.
+            static Simulator::Instrument_ptr smInstrument = Bus::Instance().Plug();
+            std::atexit(UnloadAtTheEnd);
+            if (!Load())
+                std::exit(1);
+            smLibrary.registerHandler(BlocksAtAPress);
+            if (!PressUntilBlocked(*smInstrument))
+                std::exit(2);
+            // The end gives up on the handler after the stop's patience and leaves its thread running.
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "closed: 0, mapped: 1, handler's thread ended: 1\n");
 }
 
 } // namespace

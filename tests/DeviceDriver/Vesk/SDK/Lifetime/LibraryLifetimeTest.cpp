@@ -230,17 +230,17 @@ std::atomic<bool> smInAttach {false};
 std::atomic<bool> smUnloaded {false};
 std::atomic<int> smAttachResult {-1};
 
-// On the first attach message: waits until another thread is inside the library (its probe, an error
-// handler's removal that touches nothing, is refused then), then asks for the instrument.
+// On the first attach message: waits until the unload has begun (its probe, an error handler's removal
+// that touches nothing, returns at once then), then asks for the instrument.
 void ConnectsDuringTheUnload(ZENTA_DeviceMessage xMessage, const char*)
 {
     if (xMessage != ZENTA_MSG_DEVICE_ATTACHED || smInAttach.exchange(true))
         return;
-    WaitUntil([] { return smRemoveError(OnErrorEx) == ZENTA_LIBRARY_BUSY || smUnloaded; });
+    WaitUntil([] { return smRemoveError(OnErrorEx) == ZENTA_NOT_CONNECTED || smUnloaded; });
     smAttachResult = smIsConnected();
 }
 
-TEST_F(LibraryLifetime, AHandlersCallDuringTheUnloadIsRefusedAndConnectsNothing)
+TEST_F(LibraryLifetime, AHandlersCallDuringTheUnloadReturnsAtOnceAndConnectsNothing)
 {
     const auto instrument = Bus::Instance().Plug();
     void* library = dlopen(ZENTA_LIBRARY, RTLD_NOW | RTLD_LOCAL);
@@ -263,8 +263,8 @@ TEST_F(LibraryLifetime, AHandlersCallDuringTheUnloadIsRefusedAndConnectsNothing)
         return false;
     }));
 
-    // The unload waits for the handler, whose call it refuses; without the refusal that call would
-    // connect the instrument again while the library goes.
+    // The unload waits for the handler, whose call returns at once as after the end; without that the
+    // call would connect the instrument again while the library goes.
     std::atomic<bool> closed {false};
     std::thread unload([&] {
         EXPECT_EQ(dlclose(library), 0);
@@ -276,7 +276,7 @@ TEST_F(LibraryLifetime, AHandlersCallDuringTheUnloadIsRefusedAndConnectsNothing)
     }
     unload.join();
     smUnloaded = true;
-    EXPECT_EQ(smAttachResult, ZENTA_LIBRARY_BUSY);
+    EXPECT_EQ(smAttachResult, ZENTA_NOT_CONNECTED);
     EXPECT_EQ(dlopen(ZENTA_LIBRARY, RTLD_NOW | RTLD_NOLOAD), nullptr);
     EXPECT_EQ(LedShown(*instrument), "0;0");
 }

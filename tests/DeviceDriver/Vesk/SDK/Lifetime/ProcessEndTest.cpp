@@ -155,6 +155,39 @@ TEST_F(ProcessEnd, ExitWhileOtherHostThreadsCallSwitchesTheLedOffAndLaterCallsGe
         "after the end: 2 2 '', errors heard 0, LED 0;0\n");
 }
 
+/// In the child: host threads say a letter again and again, each entering the library again at once
+/// after its call; the main thread ends the process within xLimitSeconds once a few have been said.
+[[noreturn]] void ExitWhileHostThreadsSayAgainAndAgain(unsigned xLimitSeconds)
+{
+    constexpr int kSayers = 3;
+    LoadAndConnect(ReportAfterTheEnd);
+    smApi.registerErrorHandler(OnError);
+    static std::atomic<int> smSaid {0};
+    for (int sayer = 0; sayer < kSayers; ++sayer) {
+        std::thread([] {
+            for (;;) {
+                if (smApi.setOption("Say", "E") == ZENTA_NO_ERROR)
+                    ++smSaid;
+            }
+        }).detach();
+    }
+    if (!WaitUntil([] { return smSaid >= kSayers; }))
+        std::exit(1);
+    smErrorsHeard = 0;
+    alarm(xLimitSeconds);
+    std::exit(0);
+}
+
+TEST_F(ProcessEnd, ExitWhileHostThreadsCallBackToBackWaitsForOneCallOnly)
+{
+    // The end waits for the letter being said, not for every one that the threads would say after it.
+    // The bound catches the end that waits for a pause, which never comes; it is several times the
+    // stop's patience (5.3 s), and no measure of speed.
+    constexpr unsigned kEndBoundSeconds = 25;
+    EXPECT_EXIT(ExitWhileHostThreadsSayAgainAndAgain(kEndBoundSeconds), ::testing::ExitedWithCode(0),
+        "after the end: 2 2 '', errors heard 0, LED 0;0\n");
+}
+
 // Where the handler that ends the process is set, and what the host's thread is inside meanwhile.
 enum class EnderType { Registered, Added, Attach };
 enum class InsideType { Say, Measurement, TriStimulus };
