@@ -178,6 +178,12 @@ TEST_F(NonReflectanceHandlerTest, AutomaticIntegrationTimeScalesTheTrialPeakWith
         SetTrialPeaks(c.trial, c.shortest);
         EXPECT_DOUBLE_EQ(Handler().AdjustIntegrationTime(), c.time) << c.what;
     }
+    // A start half-way between ticks: the trial goes up to 5000 ticks and is scaled by their 500 ms,
+    // 600 * 500 ms / 400, not by the 499.95 ms asked for.
+    Node().SetValue<double>("SampleStartIntegrationTime", 499.95);
+    SetTrialPeaks(410);
+    EXPECT_EQ(Handler().AdjustIntegrationTime(), 750.0);
+    Node().SetValue<double>("SampleStartIntegrationTime", 500.0);
     SetTrialPeaks(60000, 60000);
     ExpectVeskError([&] { Handler().AdjustIntegrationTime(); }, 0x2082,
         "Too much light during measurement. Sensor is saturated.");
@@ -277,6 +283,40 @@ TEST_F(NonReflectanceHandlerTest, CalibrationTakesTwoDarkRecordsOnTheWhiteTile)
     };
     ExpectVeskError([&] { Handler().Calibrate(); }, 0x2082, "Sensor of device is saturated");
     ExpectVeskError([&] { Handler().DoMeasurement(false); }, 0x2081);
+}
+
+TEST_F(NonReflectanceHandlerTest, DarkModelIsTheLineThroughTheTimesOfTheTicksTaken)
+{
+    // A dark signal that grows with the ticks, left on for the calibration and the reading: the dark
+    // model holds it at any time only if its line runs through the times of the ticks sent.
+    const struct {
+        const char* time1;
+        const char* time2;
+        uint32_t ticks1;
+        uint32_t ticks2;
+    } cases[] = {
+        {"2.94", "4.96", 29, 50}, // the nearest ticks lie off the times asked for
+        {"2.9", "4.8", 29, 48}, // whole ticks that a product of doubles puts a little above
+    };
+    for (const auto& c : cases) {
+        handler.reset();
+        light = 3.0;
+        SetPosition(SensorPositionType::WhiteTile);
+        TakeRequests();
+        Node().SetValue<std::string>("CalibrationIntegrationTime1", c.time1);
+        Node().SetValue<std::string>("CalibrationIntegrationTime2", c.time2);
+        Handler().Calibrate();
+        const auto requests = TakeRequests();
+        ASSERT_GE(requests.size(), 2u);
+        EXPECT_EQ(requests[0].IntegrationTicks, c.ticks1) << c.time1;
+        EXPECT_EQ(requests[1].IntegrationTicks, c.ticks2) << c.time2;
+
+        SetPosition(SensorPositionType::Substrate);
+        Node().SetValue<std::string>("AutoIntegrationTime", "no");
+        Node().SetValue<double>("IntegrationTime", 10.0);
+        // 300 counts above the pedestal at 100 ticks, 30000 units per second: all of it dark.
+        EXPECT_NEAR(Handler().DoMeasurement(false).at(0)[0], 0.0, 1.0) << c.time1 << ", " << c.time2;
+    }
 }
 
 TEST_F(NonReflectanceHandlerTest, RobotCalibrationFindsItsTimeFirstAndCalibratesOnTheSecondCall)
