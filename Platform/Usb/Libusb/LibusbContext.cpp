@@ -2,6 +2,7 @@
 
 #include <libusb.h>
 
+#include <pthread.h>
 #include <sys/time.h>
 
 namespace Ostrel::Platform::Usb::Libusb {
@@ -33,6 +34,9 @@ LibusbContext::~LibusbContext()
 
 void LibusbContext::HandleEvents()
 {
+    // Named as the library's other threads are, so that the host, top -H and a debugger tell it from
+    // the host's own; it would otherwise bear the name of whichever thread made the context.
+    static_cast<void>(pthread_setname_np(pthread_self(), "zenta-usb"));
     while (!mStopping) {
         timeval wait {kEventWaitSeconds, 0};
         libusb_handle_events_timeout_completed(mContext, &wait, nullptr);

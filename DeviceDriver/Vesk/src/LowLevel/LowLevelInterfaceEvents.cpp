@@ -81,7 +81,7 @@ void LowLevelInterface::RunEventThread(const std::shared_ptr<EventThreadState>& 
 {
     {
         // The host's registered handler runs here: its calls into the library never wait.
-        const ::Ostrel::Utilities::Tools::LibraryThread::Mark mark;
+        const ::Ostrel::Utilities::Tools::LibraryThread::Mark mark("zenta-device");
         try {
             EventLoop(*xState);
         } catch (...) {

@@ -524,7 +524,7 @@ void VeskDeviceManager::MessageThread(
     const std::shared_ptr<HandlersType>& xHandlers, const std::shared_ptr<MessageRunType>& xRun) noexcept
 {
     // The added handlers run here: their calls into the library never wait.
-    const ::Ostrel::Utilities::Tools::LibraryThread::Mark mark;
+    const ::Ostrel::Utilities::Tools::LibraryThread::Mark mark("zenta-message");
     try {
         MessageLoop(*xHandlers, *xRun);
     } catch (...) {

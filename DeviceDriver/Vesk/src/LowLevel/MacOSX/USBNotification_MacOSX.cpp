@@ -103,7 +103,7 @@ void USBNotification_MacOSX::RunNotificatorThread(int32_t xVendorId, int32_t xPr
     const std::shared_ptr<SharedType>& xShared, const std::shared_ptr<RunType>& xRun)
 {
     // The host's registered handler runs here: its calls into the library never wait.
-    const ::Ostrel::Utilities::Tools::LibraryThread::Mark mark;
+    const ::Ostrel::Utilities::Tools::LibraryThread::Mark mark("zenta-attach");
     const ThreadLogger logger;
     SharedType& shared = *xShared;
     logger.Log(kNotifierLevel, "USBNotification_MacOSX::RunNotificatorThread - setup");
