@@ -6,8 +6,6 @@
 #include <mutex>
 #include <thread>
 
-#include <pthread.h>
-
 namespace Ostrel::Utilities::Tools {
 
 namespace {
@@ -26,10 +24,8 @@ MarksType& Marks()
 
 } // namespace
 
-LibraryThread::Mark::Mark(const char* xName) noexcept
+LibraryThread::Mark::Mark() noexcept
 {
-    // A name the system refuses (too long) leaves the one inherited from the starting thread.
-    static_cast<void>(pthread_setname_np(pthread_self(), xName));
     MarksType& marks = Marks();
     try {
         const std::lock_guard lock(marks.mutex);

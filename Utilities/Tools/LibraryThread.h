@@ -14,15 +14,13 @@ namespace Ostrel::Utilities::Tools {
 
 class LibraryThread {
 public:
-    /// Marks the constructing thread until the mark goes, and gives it the name xName (at most 15
-    /// characters, the system's limit), which the system shows for it (top -H, a debugger) and which a
-    /// thread it starts inherits. Put one first in the body of each of the library's threads. The mark
-    /// holds the thread's own text (ThreadText), which goes with it. Only when memory runs out does the
-    /// thread stay unmarked. A mark made while the thread is marked already leaves the first one in
-    /// charge.
+    /// Marks the constructing thread until the mark goes. Put one first in the body of each of the
+    /// library's threads. The mark holds the thread's own text (ThreadText), which goes with it. Only
+    /// when memory runs out does the thread stay unmarked. A mark made while the thread is marked
+    /// already leaves the first one in charge.
     class Mark {
     public:
-        explicit Mark(const char* xName) noexcept;
+        Mark() noexcept;
         ~Mark();
         Mark(const Mark&) = delete;
         Mark& operator=(const Mark&) = delete;

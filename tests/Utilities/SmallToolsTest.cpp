@@ -11,7 +11,6 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -87,7 +86,7 @@ TEST(ThreadText, EachThreadHasItsOwnTextUntilItIsForgotten)
     bool markedAfter = true;
     std::thread([&] {
         {
-            const LibraryThread::Mark mark("zenta-test");
+            const LibraryThread::Mark mark;
             markedDuring = LibraryThread::IsCurrent();
             otherSeen = ThreadText::OfCallingThread();
             ThreadText::OfCallingThread() = "library thread";
@@ -106,27 +105,6 @@ TEST(ThreadText, EachThreadHasItsOwnTextUntilItIsForgotten)
     EXPECT_EQ(mine, "host");
     ThreadText::ForgetCallingThread();
     EXPECT_TRUE(ThreadText::OfCallingThread().empty());
-}
-
-/// The name the system shows for the calling thread.
-std::string NameOfCallingThread()
-{
-    std::ifstream comm("/proc/thread-self/comm");
-    std::string name;
-    std::getline(comm, name);
-    return name;
-}
-
-TEST(LibraryThread, AMarkNamesItsThreadForTheSystem)
-{
-    const std::string hostName = NameOfCallingThread();
-    std::string named;
-    std::thread([&] {
-        const LibraryThread::Mark mark("zenta-test");
-        named = NameOfCallingThread();
-    }).join();
-    EXPECT_EQ(named, "zenta-test");
-    EXPECT_EQ(NameOfCallingThread(), hostName);
 }
 
 /// Whether the thread with the system's id xThreadId has ended, waiting up to 10 s. Asks the system,
@@ -174,7 +152,7 @@ TEST(ThreadText, ALibraryThreadWithTheIdOfAnEndedHostThreadStartsWithATextOfItsO
             sameId = std::this_thread::get_id() == smHostId.load(std::memory_order_relaxed);
             if (!sameId)
                 return;
-            const LibraryThread::Mark mark("zenta-test");
+            const LibraryThread::Mark mark;
             seen = ThreadText::OfCallingThread();
             ThreadText::OfCallingThread() = "library thread";
         }).join();

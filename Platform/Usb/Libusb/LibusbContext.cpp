@@ -20,6 +20,10 @@ LibusbContext::LibusbContext()
         return;
     }
     mEventThread = std::thread([this] { HandleEvents(); });
+    // Named as the library's other threads are, so that a host, top -H or a debugger tells it from the
+    // host's own, and before it can be counted; a refusal leaves it the name of the thread that made
+    // the context.
+    static_cast<void>(pthread_setname_np(mEventThread.native_handle(), "zenta-usb"));
 }
 
 LibusbContext::~LibusbContext()
@@ -34,9 +38,6 @@ LibusbContext::~LibusbContext()
 
 void LibusbContext::HandleEvents()
 {
-    // Named as the library's other threads are, so that the host, top -H and a debugger tell it from
-    // the host's own; it would otherwise bear the name of whichever thread made the context.
-    static_cast<void>(pthread_setname_np(pthread_self(), "zenta-usb"));
     while (!mStopping) {
         timeval wait {kEventWaitSeconds, 0};
         libusb_handle_events_timeout_completed(mContext, &wait, nullptr);

@@ -74,14 +74,14 @@ void LowLevelInterface::StartEventThread(const DeviceEventCallback& xCallback)
     } catch (...) {
         mEventState->endedBeforeStart = true;
     }
-    mEventThread = Thread(&LowLevelInterface::RunEventThread, mEventState);
+    mEventThread = Thread("zenta-device", &LowLevelInterface::RunEventThread, mEventState);
 }
 
 void LowLevelInterface::RunEventThread(const std::shared_ptr<EventThreadState>& xState)
 {
     {
         // The host's registered handler runs here: its calls into the library never wait.
-        const ::Ostrel::Utilities::Tools::LibraryThread::Mark mark("zenta-device");
+        const ::Ostrel::Utilities::Tools::LibraryThread::Mark mark;
         try {
             EventLoop(*xState);
         } catch (...) {

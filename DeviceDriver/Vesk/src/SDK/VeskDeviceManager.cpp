@@ -455,7 +455,7 @@ void VeskDeviceManager::StartMessageThread()
             std::lock_guard lock(mEventMutex);
             mRun = run;
         }
-        mMessageThread = Thread(&VeskDeviceManager::MessageThread, mHandlers, run);
+        mMessageThread = Thread("zenta-message", &VeskDeviceManager::MessageThread, mHandlers, run);
         mNotifier->SetCallback(EventReceiver());
     }
 }
@@ -524,7 +524,7 @@ void VeskDeviceManager::MessageThread(
     const std::shared_ptr<HandlersType>& xHandlers, const std::shared_ptr<MessageRunType>& xRun) noexcept
 {
     // The added handlers run here: their calls into the library never wait.
-    const ::Ostrel::Utilities::Tools::LibraryThread::Mark mark("zenta-message");
+    const ::Ostrel::Utilities::Tools::LibraryThread::Mark mark;
     try {
         MessageLoop(*xHandlers, *xRun);
     } catch (...) {

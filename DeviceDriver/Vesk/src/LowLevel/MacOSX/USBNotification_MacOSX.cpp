@@ -94,16 +94,17 @@ void USBNotification_MacOSX::SetCallback(const CallbackType& xCallback)
         return;
     auto run = std::make_shared<RunType>();
     mRun = run;
-    mThread = Thread([vendorId = mVendorId, productId = mProductId, sharedState = mShared, run] {
-        RunNotificatorThread(vendorId, productId, sharedState, run);
-    });
+    mThread
+        = Thread("zenta-attach", [vendorId = mVendorId, productId = mProductId, sharedState = mShared, run] {
+              RunNotificatorThread(vendorId, productId, sharedState, run);
+          });
 }
 
 void USBNotification_MacOSX::RunNotificatorThread(int32_t xVendorId, int32_t xProductId,
     const std::shared_ptr<SharedType>& xShared, const std::shared_ptr<RunType>& xRun)
 {
     // The host's registered handler runs here: its calls into the library never wait.
-    const ::Ostrel::Utilities::Tools::LibraryThread::Mark mark("zenta-attach");
+    const ::Ostrel::Utilities::Tools::LibraryThread::Mark mark;
     const ThreadLogger logger;
     SharedType& shared = *xShared;
     logger.Log(kNotifierLevel, "USBNotification_MacOSX::RunNotificatorThread - setup");

@@ -210,7 +210,7 @@ TEST_F(ExportedCallTrace, AHandlersCallWhileAnotherThreadIsInsideIsRefusedAndTou
         const CallGate inside;
         ASSERT_TRUE(inside.IsHeld());
         std::thread([&refused] {
-            const ::Ostrel::Utilities::Tools::LibraryThread::Mark mark("zenta-message");
+            const ::Ostrel::Utilities::Tools::LibraryThread::Mark mark;
             refused.setOption = ZENTA_SetOption("MeasurementMode", "SingleReflectance");
             refused.getOption = ZENTA_GetOption("LastError");
             refused.samples = ZENTA_GetNumberOfAvailableSamples();
@@ -256,7 +256,7 @@ TEST_F(ExportedCallTrace, AHandlersCallWhileAnotherThreadIsInsideIsRefusedAndTou
 
     // With nobody inside, the library's thread calls as any other.
     std::thread([&refused] {
-        const ::Ostrel::Utilities::Tools::LibraryThread::Mark mark("zenta-message");
+        const ::Ostrel::Utilities::Tools::LibraryThread::Mark mark;
         refused.afterwards = ZENTA_SetOption(nullptr, "x");
     }).join();
     EXPECT_EQ(refused.afterwards, ZENTA_INVALID_ARGUMENT);
