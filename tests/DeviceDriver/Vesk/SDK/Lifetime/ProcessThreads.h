@@ -1,5 +1,5 @@
 // The threads of the test process that the library answers for, told from the test equipment's by the
-// names the library gives them. Lifetime tests only.
+// names the library gives them. Lifetime and endurance tests only.
 #pragma once
 
 #include <cstddef>
