@@ -65,7 +65,7 @@ void Thread::Detach() noexcept
     mJoinable = false;
 }
 
-void Thread::Start(std::function<void()> xBody)
+void Thread::Start(const char* xName, std::function<void()> xBody)
 {
     auto body = std::make_unique<std::function<void()>>(std::move(xBody));
     const int result = pthread_create(&mHandle, nullptr, &Thread::Run, body.get());
@@ -74,6 +74,9 @@ void Thread::Start(std::function<void()> xBody)
     // The new thread owns it now.
     static_cast<void>(body.release());
     mJoinable = true;
+    // Named here rather than by the thread itself, so that it bears the name before the caller goes on.
+    // A name refused leaves the starting thread's.
+    static_cast<void>(pthread_setname_np(mHandle, xName));
 }
 
 void* Thread::Run(void* xBody) noexcept

@@ -17,15 +17,19 @@ class Thread {
 public:
     /// No thread.
     Thread() noexcept = default;
-    /// Starts xBody(xArguments...) on a new thread. Everything the body holds (its arguments included)
-    /// is destroyed on that thread before it ends. Throws std::system_error when no thread can be
-    /// made, as std::thread does.
-    template <typename Body, typename... Arguments> explicit Thread(Body&& xBody, Arguments&&... xArguments)
+    /// Starts xBody(xArguments...) on a new thread that bears the name xName, at most 15 characters,
+    /// once this returns: the system shows it (top -H, a debugger) and a thread that it starts inherits
+    /// it. A longer name leaves it the name of the starting thread. Everything the body holds (its
+    /// arguments included) is destroyed on that thread before it ends. Throws std::system_error when
+    /// no thread can be made, as std::thread does.
+    template <typename Body, typename... Arguments>
+    Thread(const char* xName, Body&& xBody, Arguments&&... xArguments)
     {
-        Start(std::function<void()>([body = std::forward<Body>(xBody),
-                                        ... arguments = std::forward<Arguments>(xArguments)]() mutable {
-            std::invoke(body, arguments...);
-        }));
+        Start(xName,
+            std::function<void()>([body = std::forward<Body>(xBody),
+                                      ... arguments = std::forward<Arguments>(xArguments)]() mutable {
+                std::invoke(body, arguments...);
+            }));
     }
     /// A joinable thread goes to the ThreadKeeper.
     ~Thread();
@@ -50,7 +54,7 @@ public:
     void Detach() noexcept;
 
 private:
-    void Start(std::function<void()> xBody);
+    void Start(const char* xName, std::function<void()> xBody);
     static void* Run(void* xBody) noexcept;
 
     pthread_t mHandle {};

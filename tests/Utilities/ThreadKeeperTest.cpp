@@ -9,9 +9,11 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -62,6 +64,32 @@ private:
     bool mOpen = false;
 };
 
+/// The name the system shows for the calling thread.
+std::string NameOfCallingThread()
+{
+    std::ifstream comm("/proc/thread-self/comm");
+    std::string name;
+    std::getline(comm, name);
+    return name;
+}
+
+TEST(Thread, BearsItsNameOnceItHasStartedAndLeavesTheStartersAlone)
+{
+    const std::string starter = NameOfCallingThread();
+    // The body looks only once the thread has started, so that a name the thread would give itself
+    // later is not what it sees.
+    Latch started;
+    std::string named;
+    Thread thread("zenta-test", [&] {
+        started.Wait();
+        named = NameOfCallingThread();
+    });
+    started.Open();
+    thread.JoinOrKeep();
+    EXPECT_EQ(named, "zenta-test");
+    EXPECT_EQ(NameOfCallingThread(), starter);
+}
+
 class ThreadKeeperTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(EverythingReaped()); }
@@ -70,7 +98,7 @@ protected:
 TEST_F(ThreadKeeperTest, AReapNeverWaitsForAThreadThatHasNotEnded)
 {
     Latch latch;
-    ThreadKeeper::Keep(Thread([&] { latch.Wait(); }));
+    ThreadKeeper::Keep(Thread("zenta-test", [&] { latch.Wait(); }));
     ASSERT_EQ(ThreadKeeper::Count(), 1U);
     // The reap runs beside: a reap that waited would not return before the latch opens.
     std::atomic<bool> reaped {false};
@@ -104,7 +132,7 @@ TEST_F(ThreadKeeperTest, AThreadEndsOnlyOnceWhatItsBodyHoldsHasGone)
     };
     auto held = std::make_shared<HoldsTheEnd>(latch);
     std::weak_ptr<HoldsTheEnd> watch = held;
-    Thread thread([held = std::move(held), &bodyReturned]() mutable {
+    Thread thread("zenta-test", [held = std::move(held), &bodyReturned]() mutable {
         held.reset();
         bodyReturned = true;
     });
@@ -119,7 +147,7 @@ TEST_F(ThreadKeeperTest, AThreadEndsOnlyOnceWhatItsBodyHoldsHasGone)
     // Joined once: a later join or handover does nothing. The next thread most likely has the same
     // system handle; a second join would wait for it here, at a latch not yet open.
     Latch next;
-    Thread other([&] { next.Wait(); });
+    Thread other("zenta-test", [&] { next.Wait(); });
     thread.JoinOrKeep();
     ThreadKeeper::Keep(std::move(thread));
     EXPECT_EQ(ThreadKeeper::Count(), 0U);
@@ -133,13 +161,13 @@ TEST_F(ThreadKeeperTest, AHandleThatGoesWhileItsThreadRunsIsKeptAndAThreadKeepsI
 {
     Latch latch;
     {
-        const Thread dropped([&] { latch.Wait(); });
+        const Thread dropped("zenta-test", [&] { latch.Wait(); });
     }
     EXPECT_EQ(ThreadKeeper::Count(), 1U);
     // A thread that would join itself goes to the keeper instead.
     auto self = std::make_shared<Thread>();
     Latch started;
-    *self = Thread([&, self] {
+    *self = Thread("zenta-test", [&, self] {
         started.Wait();
         self->JoinOrKeep();
     });
@@ -157,7 +185,7 @@ TEST_F(ThreadKeeperTest, TwoThreadsKeepWhileAThirdReapsAndEveryThreadIsJoinedOnc
     std::atomic<bool> keeping {true};
     const auto keepMany = [&] {
         for (int index = 0; index < kPerThread; ++index)
-            ThreadKeeper::Keep(Thread([&] { ++ran; }));
+            ThreadKeeper::Keep(Thread("zenta-test", [&] { ++ran; }));
     };
     std::thread reaper([&] {
         while (keeping)
@@ -177,10 +205,10 @@ TEST_F(ThreadKeeperTest, JoinAllWaitsForEveryKeptThreadAlsoOneKeptByAThreadThatE
 {
     Latch latch;
     std::atomic<bool> innerEnded {false};
-    ThreadKeeper::Keep(Thread([&] {
+    ThreadKeeper::Keep(Thread("zenta-test", [&] {
         latch.Wait();
         // Lets another thread go as it ends.
-        ThreadKeeper::Keep(Thread([&] {
+        ThreadKeeper::Keep(Thread("zenta-test", [&] {
             latch.Wait();
             innerEnded = true;
         }));

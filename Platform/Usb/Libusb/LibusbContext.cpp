@@ -2,6 +2,7 @@
 
 #include <libusb.h>
 
+#include <pthread.h>
 #include <sys/time.h>
 
 namespace Ostrel::Platform::Usb::Libusb {
@@ -19,6 +20,10 @@ LibusbContext::LibusbContext()
         return;
     }
     mEventThread = std::thread([this] { HandleEvents(); });
+    // Named as the library's other threads are, so that a host, top -H or a debugger tells it from the
+    // host's own, and before it can be counted; a refusal leaves it the name of the thread that made
+    // the context.
+    static_cast<void>(pthread_setname_np(mEventThread.native_handle(), "zenta-usb"));
 }
 
 LibusbContext::~LibusbContext()

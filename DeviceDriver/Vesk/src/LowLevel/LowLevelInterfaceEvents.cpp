@@ -74,7 +74,7 @@ void LowLevelInterface::StartEventThread(const DeviceEventCallback& xCallback)
     } catch (...) {
         mEventState->endedBeforeStart = true;
     }
-    mEventThread = Thread(&LowLevelInterface::RunEventThread, mEventState);
+    mEventThread = Thread("zenta-device", &LowLevelInterface::RunEventThread, mEventState);
 }
 
 void LowLevelInterface::RunEventThread(const std::shared_ptr<EventThreadState>& xState)

@@ -483,7 +483,7 @@ void VeskDeviceManager::StartMessageThread()
             std::lock_guard lock(mEventMutex);
             mRun = run;
         }
-        mMessageThread = Thread(&VeskDeviceManager::MessageThread, mHandlers, run);
+        mMessageThread = Thread("zenta-message", &VeskDeviceManager::MessageThread, mHandlers, run);
         mNotifier->SetCallback(EventReceiver());
     }
 }

@@ -270,6 +270,9 @@ struct UmockdevConnector::Impl {
     std::mutex mHousekeepingMutex;
     std::condition_variable mHousekeepingChanged;
     std::deque<std::string> mRemovals;
+    // Asked for and not done yet: an arrival waits for them, so that no node of an instrument that has
+    // gone is still there when the next comes and is found first.
+    std::size_t mRemovalsUnderWay = 0;
     bool mStopping = false;
     std::thread mHousekeeping;
 };
@@ -316,6 +319,10 @@ UmockdevConnector::Impl::~Impl()
 
 void UmockdevConnector::Impl::Show(const Instrument_ptr& xInstrument)
 {
+    if (!tOnIoctlThread) {
+        std::unique_lock lock(mHousekeepingMutex);
+        mHousekeepingChanged.wait(lock, [&] { return mStopping || mRemovalsUnderWay == 0; });
+    }
     const uint8_t address = xInstrument->GetAddress();
     const unsigned bus = mBus.GetBusNumber();
     char number[8];
@@ -397,6 +404,7 @@ void UmockdevConnector::Impl::Hide(const Instrument_ptr& xInstrument)
     if (tOnIoctlThread) {
         const std::lock_guard lock(mHousekeepingMutex);
         mRemovals.push_back(syspath);
+        ++mRemovalsUnderWay;
         mHousekeepingChanged.notify_all();
         return;
     }
@@ -422,6 +430,8 @@ void UmockdevConnector::Impl::RunHousekeeping()
         lock.unlock();
         RemoveFromTestbed(syspath);
         lock.lock();
+        --mRemovalsUnderWay;
+        mHousekeepingChanged.notify_all();
     }
 }
 

@@ -94,9 +94,10 @@ void USBNotification_MacOSX::SetCallback(const CallbackType& xCallback)
         return;
     auto run = std::make_shared<RunType>();
     mRun = run;
-    mThread = Thread([vendorId = mVendorId, productId = mProductId, sharedState = mShared, run] {
-        RunNotificatorThread(vendorId, productId, sharedState, run);
-    });
+    mThread
+        = Thread("zenta-attach", [vendorId = mVendorId, productId = mProductId, sharedState = mShared, run] {
+              RunNotificatorThread(vendorId, productId, sharedState, run);
+          });
 }
 
 void USBNotification_MacOSX::RunNotificatorThread(int32_t xVendorId, int32_t xProductId,

@@ -1,5 +1,6 @@
 #include "tests/DeviceDriver/Vesk/SDK/Endurance/Footprint.h"
 
+#include "tests/DeviceDriver/Vesk/SDK/Lifetime/ProcessThreads.h"
 #include "tests/Platform/Usb/Bench/Connection.h"
 
 #include <gtest/gtest.h>
@@ -50,11 +51,14 @@ std::size_t HeapInUse()
 
 FootprintType MeasureFootprint()
 {
-    // The directory iterator's own descriptor is counted each time alike. The heap comes last, so
+    // The directory iterators' own descriptors are counted each time alike. The heap comes last, so
     // that what the first reading of the folders sets up for good (16 KiB under ThreadSanitizer) is
     // counted both times.
     FootprintType footprint {};
-    footprint.threads = Entries("/proc/self/task");
+    // The test bed's threads come and go at moments of their own; the library's bear its names.
+    footprint.threads = 0;
+    for (const auto& [name, count] : DeviceDriver::Vesk::SDK::Testing::LibraryThreads())
+        footprint.threads += count;
     footprint.descriptors = Entries("/proc/self/fd");
     footprint.heap = HeapInUse();
     return footprint;

@@ -1,5 +1,5 @@
-// What a long run may not leave behind: heap in use, threads and file descriptors of the process,
-// measured after a warm-up and again at the end of a loop. Any thread.
+// What a long run may not leave behind: heap in use, the library's threads and the process's file
+// descriptors, measured after a warm-up and again at the end of a loop. Any thread.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +9,7 @@ namespace Ostrel::Tests {
 struct FootprintType {
     /// Bytes of heap handed out and not given back, by every part of the process.
     std::size_t heap;
+    /// The threads that bear one of the library's names.
     std::size_t threads;
     std::size_t descriptors;
 };

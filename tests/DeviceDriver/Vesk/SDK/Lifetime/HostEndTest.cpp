@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -72,6 +73,14 @@ public:
         if (!text.empty() && text.back() == '\n')
             text.pop_back();
         return text;
+    }
+
+    /// Whether the host has printed a line that was not read yet, or closed its output, within xLimit.
+    /// Reads nothing.
+    bool HasSaid(std::chrono::milliseconds xLimit) const
+    {
+        pollfd output {mOutput != nullptr ? fileno(mOutput) : -1, POLLIN, 0};
+        return mOutput != nullptr && poll(&output, 1, static_cast<int>(xLimit.count())) > 0;
     }
 
     /// Ends the host at once, as a crash would: nothing of it runs any more.
@@ -144,13 +153,16 @@ TEST_F(HostEnd, AHostThatEndsWhileItsLibusbOpensTheInstrumentLeavesTheTestBedWor
             FAIL() << "run " << run << ": the host did not connect, " << host.Ending();
         }
         // The attach watcher arms itself on a thread of its own once the handler is set, so an
-        // arrival that comes first goes unheard: plugged in again until one is heard.
+        // arrival that comes first goes unheard: plugged in again until one is heard, and never after.
+        // The host ends then, and the test bed fails when an event it sends finds the host gone.
         ASSERT_TRUE(WaitUntil([&] {
             Bus::Instance().Unplug(instrument);
             Bus::Instance().Plug(instrument);
-            return host.WaitForEnd(kArrivalWait);
+            return host.HasSaid(kArrivalWait);
         })) << "run "
             << run;
+        EXPECT_EQ(host.ReadLine(), "attached") << "run " << run;
+        ASSERT_TRUE(host.WaitForEnd()) << "run " << run;
         EXPECT_EQ(host.Ending(), "exit 0") << "run " << run;
     }
 }

@@ -30,13 +30,10 @@ namespace Ostrel::DeviceDriver::Vesk::SDK {
 namespace {
 
 using Simulator::Bus;
+using Testing::Describe;
 using Testing::LedShown;
+using Testing::LibraryThreads;
 using Tests::WaitUntil;
-
-std::size_t ThreadCount()
-{
-    return Testing::CountProcessThreads();
-}
 
 /// The process's virtual size in KiB, from /proc/self/status.
 std::size_t VirtualSizeKiB()
@@ -52,6 +49,14 @@ std::size_t VirtualSizeKiB()
         status.ignore(4096, '\n');
     }
     return 0;
+}
+
+/// Whether the library runs just its threads for a connection with a registered handler, and no thread
+/// that it let go is left.
+bool RunJustTheConnections()
+{
+    return Testing::RunJust(
+        LibraryThreads(), {Testing::kDeviceThread, Testing::kAttachThread, Testing::kUsbThread});
 }
 
 /// The functions of the loaded library that these tests call.
@@ -150,7 +155,10 @@ TEST_F(LetGoThreads, TwentyHandlerResetsLeaveTheVirtualSizeWithinAFewStacks)
     ASSERT_TRUE(PressUntilReset(*instrument));
     ASSERT_EQ(smLibrary.isConnected(), ZENTA_NO_ERROR);
     smLibrary.registerHandler(ResetsAll);
-    const std::size_t threadsBefore = ThreadCount();
+    // The threads that the first reset let go have ended and the new ones all run; the one call then
+    // joins those let go.
+    ASSERT_TRUE(WaitUntil(RunJustTheConnections)) << Describe(LibraryThreads());
+    ASSERT_EQ(smLibrary.isConnected(), ZENTA_NO_ERROR);
     const std::size_t sizeBefore = VirtualSizeKiB();
 
     for (int reset = 0; reset < kResets; ++reset) {
@@ -161,7 +169,7 @@ TEST_F(LetGoThreads, TwentyHandlerResetsLeaveTheVirtualSizeWithinAFewStacks)
         smLibrary.registerHandler(ResetsAll);
     }
     // The threads let go end by themselves; then one call joins them.
-    ASSERT_TRUE(WaitUntil([&] { return ThreadCount() <= threadsBefore; })) << ThreadCount();
+    ASSERT_TRUE(WaitUntil(RunJustTheConnections)) << Describe(LibraryThreads());
     ASSERT_EQ(smLibrary.isConnected(), ZENTA_NO_ERROR);
     const std::size_t sizeAfter = VirtualSizeKiB();
     std::cout << "virtual size: " << sizeBefore << " KiB before, " << sizeAfter << " KiB after " << kResets
@@ -185,9 +193,6 @@ TEST_P(LetGoThreadsAtTheEnd, AHandlersResetLeavesNoEndedThreadUnjoined)
             constexpr unsigned kEndLimitSeconds = 60;
             alarm(kEndLimitSeconds);
             static Simulator::Instrument_ptr smInstrument = Bus::Instance().Plug();
-            // Before the library has any thread: counted once connected, the instrument's event thread
-            // that the reset ends would stand in for a let-go thread still running.
-            const std::size_t threadsBefore = ThreadCount();
             if (!Load())
                 std::exit(1);
             smArmed = true;
@@ -214,8 +219,10 @@ TEST_P(LetGoThreadsAtTheEnd, AHandlersResetLeavesNoEndedThreadUnjoined)
                 std::exit(2);
             // The reset is the host's last use of the library; the threads it let go end, and with
             // them every thread of the library, then the process does.
-            if (!WaitUntil([&] { return ThreadCount() <= threadsBefore; }))
+            if (!WaitUntil([] { return LibraryThreads().empty(); })) {
+                std::fprintf(stderr, "threads left: %s\n", Describe(LibraryThreads()).c_str());
                 std::exit(3);
+            }
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "");
@@ -339,11 +346,12 @@ bool LibraryIsMapped()
 // that handler's thread has ended.
 void UnloadAtTheEnd()
 {
-    const std::size_t threads = ThreadCount();
     const int closed = dlclose(smLibrary.handle);
     const bool mapped = LibraryIsMapped();
     Release();
-    const bool ended = WaitUntil([&] { return smHandlerReturned && ThreadCount() < threads; });
+    // The blocked handler runs on the instrument's event thread, the only one that the end let go.
+    const bool ended
+        = WaitUntil([] { return smHandlerReturned && LibraryThreads().count(Testing::kDeviceThread) == 0; });
     std::fprintf(stderr, "closed: %d, mapped: %d, handler's thread ended: %d\n", closed, mapped ? 1 : 0,
         ended ? 1 : 0);
 }

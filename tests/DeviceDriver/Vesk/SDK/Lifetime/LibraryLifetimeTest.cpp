@@ -25,7 +25,10 @@ namespace Ostrel::DeviceDriver::Vesk::SDK {
 namespace {
 
 using Simulator::Bus;
+using Testing::Describe;
 using Testing::LedShown;
+using Testing::LibraryThreads;
+using Testing::RunJust;
 using Tests::WaitUntil;
 
 std::atomic<int> smRegisteredHeard {0};
@@ -39,11 +42,6 @@ void Registered(ZENTA_DeviceMessage, const char*)
 void Added(ZENTA_DeviceMessage, const char*, void*)
 {
     ++smAddedHeard;
-}
-
-std::size_t ThreadCount()
-{
-    return Testing::CountProcessThreads();
 }
 
 std::atomic<int> smErrorsHeard {0};
@@ -104,15 +102,19 @@ protected:
 TEST_F(LibraryLifetime, UnloadingWhileInUseSwitchesTheLedOffAndJoinsEveryThread)
 {
     const auto instrument = Bus::Instance().Plug();
-    const std::size_t threadsBefore = ThreadCount();
     void* library = LoadAndUse(*instrument);
     ASSERT_NE(library, nullptr);
-    EXPECT_GT(ThreadCount(), threadsBefore);
+    // The watcher starts its USB event thread a moment after it has started itself.
+    EXPECT_TRUE(WaitUntil([] {
+        return RunJust(LibraryThreads(),
+            {Testing::kDeviceThread, Testing::kAttachThread, Testing::kMessageThread, Testing::kUsbThread});
+    })) << Describe(LibraryThreads());
 
     ASSERT_EQ(dlclose(library), 0);
     EXPECT_EQ(dlopen(ZENTA_LIBRARY, RTLD_NOW | RTLD_NOLOAD), nullptr);
     EXPECT_EQ(LedShown(*instrument), "0;0");
-    EXPECT_TRUE(WaitUntil([&] { return ThreadCount() == threadsBefore; })) << ThreadCount();
+    // Joined, a thread leaves the system's list a moment later.
+    EXPECT_TRUE(WaitUntil([] { return LibraryThreads().empty(); })) << Describe(LibraryThreads());
 
     // Loaded again, it starts afresh.
     smRegisteredHeard = 0;

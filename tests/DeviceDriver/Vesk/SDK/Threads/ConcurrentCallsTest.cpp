@@ -40,6 +40,10 @@ using Tests::WaitUntil;
 
 constexpr std::size_t kBands = 36;
 constexpr const char* kLedOff = "0;0";
+// A handler's read gets in between the host's calls only when the host's thread happens to be outside
+// the library, which a loaded machine makes rarer: beside as many busy loops as cores, five took from
+// a few presses to over 300, now and then more than 400. The bound only ends a run in which none gets in.
+constexpr int kMostPresses = 4000;
 
 // What went wrong on a thread that is not the test's own, as readable lines.
 class Faults {
@@ -297,7 +301,6 @@ TEST_F(ConcurrentCalls, AHandlersOptionReadLeavesTheHostsTextAlone)
     // Presses until some of the handler's reads got in between the host's and others met the host
     // inside; a handler's read that gets in is rarer than one refused.
     constexpr int kPresses = 20;
-    constexpr int kMostPresses = 400;
     Connect();
     ASSERT_EQ(ZENTA_SetOption("MeasurementMode", "SingleReflectance"), ZENTA_NO_ERROR);
     ZENTA_RegisterDeviceMessageHandler(ReadsTheSerialNumberAtEachPress);
@@ -344,7 +347,6 @@ void ReadsAndResetsAtEachPress(ZENTA_DeviceMessage xMessage, const char* xText)
 TEST_F(ConcurrentCalls, TheHandlersThreadsThatEndLeaveTheHostsTextAlone)
 {
     constexpr int kEnded = 5;
-    constexpr int kMostPresses = 400;
     Connect();
     ASSERT_EQ(ZENTA_SetOption("MeasurementMode", "SingleReflectance"), ZENTA_NO_ERROR);
     ZENTA_RegisterDeviceMessageHandler(ReadsAndResetsAtEachPress);
