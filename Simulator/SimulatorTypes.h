@@ -130,6 +130,10 @@ struct InstrumentConfigType {
     std::optional<ByteVector> flashImage;
     EffectsType effects;
     uint64_t noiseSeed = 1;
+    /// Whether clearing a halt leaves the data queued on the endpoint. USB asks a clear-halt to
+    /// reset the data toggle only: some devices flush their buffer then, others keep it, and a host
+    /// may meet either.
+    bool clearHaltKeepsQueue = false;
 };
 
 /// The LED as the host last set it.

@@ -127,7 +127,25 @@ int VeskProtocol::GetNumberOfDevices()
 
 void VeskProtocol::Open(int16_t xNumber)
 {
+    mFirstAnswerPending = false;
     mDevice->Open(xNumber);
+    mFirstAnswerPending = true;
+}
+
+void VeskProtocol::CheckFirstAnswer()
+{
+    if (!mFirstAnswerPending)
+        return;
+    // An instrument answers in the order it was asked: an answer that a process before this one
+    // asked for, still being produced when the opening drained the pipe, came before this one's, and
+    // this one's then follows what was read. Once the first answer is seen to be all there was, no
+    // older one is left.
+    const std::size_t following = mDevice->Drain(kDataPipe);
+    if (following != 0)
+        throw VeskException(LowLevelError::ReadFailed,
+            MessageText("Device read failed on pipe 1: %1% bytes followed the first answer", following),
+            Here());
+    mFirstAnswerPending = false;
 }
 
 void VeskProtocol::Send(uint8_t xRequest, ByteVector& xPayload)
@@ -136,16 +154,13 @@ void VeskProtocol::Send(uint8_t xRequest, ByteVector& xPayload)
     mDevice->DeviceIo(xRequest, 0, 0, kHostToDevice, xPayload);
 }
 
-void VeskProtocol::SendDataRequest(uint8_t xRequest, ByteVector& xPayload)
+void VeskProtocol::SendDataRequest(uint8_t xRequest, ByteVector& xPayload, const USBTimeoutType& xTimeouts)
 {
     try {
         mDevice->DeviceIo(xRequest, 0, 0, kHostToDevice, xPayload);
     } catch (const VeskException&) {
-        try {
-            mDevice->Abort(kDataPipe);
-        } catch (...) {
-            // The request's own failure is the one to report.
-        }
+        // The instrument may be producing the whole answer still.
+        mDevice->RecoverPipe(kDataPipe, xTimeouts.completionTimeout);
         throw;
     }
 }
@@ -168,8 +183,9 @@ ByteVector VeskProtocol::ReadFlash(uint32_t xAddress, uint32_t xLength)
     const USBTimeoutType timeouts {kFlashBaseTimeout, kFlashBaseTimeout + xLength / kFlashBytesPerMs};
     ByteVector data(xLength, 0);
     std::lock_guard lock(mMutex);
-    SendDataRequest(kReadFlash, payload);
+    SendDataRequest(kReadFlash, payload, timeouts);
     mDevice->Read(kDataPipe, data, timeouts);
+    CheckFirstAnswer();
     return data;
 }
 
@@ -367,11 +383,12 @@ RawSamples_ptr VeskProtocol::MeasureSingle(const ByteVector& xPayload, const Mea
     ByteVector reply(expected, 0);
     ByteVector payload = xPayload;
     std::lock_guard lock(mMutex);
-    SendDataRequest(kMeasure, payload);
+    SendDataRequest(kMeasure, payload, timeouts);
     mDevice->Read(kDataPipe, reply, timeouts);
     if (reply.size() != expected)
         throw VeskException(LowLevelError::InconsistentRawData,
             MessageText("Inconsistent raw data length (0x%X, 0x%X)", expected, reply.size()), Here());
+    CheckFirstAnswer();
     CopyRecordBytes(*samples, 0, reply);
     return samples;
 }
@@ -385,8 +402,9 @@ RawSamples_ptr VeskProtocol::MeasureScan(const ByteVector& xPayload, const Measu
     ByteVector payload = xPayload;
     {
         std::lock_guard lock(mMutex);
-        SendDataRequest(kMeasure, payload);
+        SendDataRequest(kMeasure, payload, timeouts);
         mDevice->ReadUnknownSize(kDataPipe, chunks, kScanChunkBytes, timeouts);
+        CheckFirstAnswer();
     }
 
     size_t total = 0;
