@@ -89,10 +89,11 @@ private:
     /// known).
     uint64_t RecordTime(uint32_t xIntegrationTicks) const;
     void Send(uint8_t xRequest, ByteVector& xPayload);
-    /// After the first answer on pipe 1 since the opening, under the mutex: fails with 0x1005 when more
-    /// bytes follow it, which shows that what was read began with an older answer (the pipe is then
-    /// drained, and the next answer is checked again).
-    void CheckFirstAnswer();
+    /// After the first answer on pipe 1 since the opening, under the mutex: waits xProductionMs, the
+    /// time the instrument takes to produce that answer, and fails with 0x1005 when more bytes follow
+    /// it then, which shows that what was read began with an older answer (the pipe is then drained,
+    /// and the next answer is checked again).
+    void CheckFirstAnswer(uint64_t xProductionMs);
     /// Sends a request whose data then come on pipe 1 within xTimeouts; the caller holds the mutex. A
     /// request reported as failed may still have reached the instrument, which then sends its data all
     /// the same: pipe 1 is cleared of them, waiting out their time, before the failure passes on, so
