@@ -1,7 +1,8 @@
 // What a connection costs through the C interface, against one status request of a connected
 // instrument: the opening (with the drain of what an earlier host may have left), the calibration
 // data read from the flash, the firmware's parameters, the LED and the event thread, and the release
-// that "Reset" = "Zenta" makes. The instrument is simulated in-process, with the driver's pauses.
+// that "Reset" = "Zenta" makes. The instrument is simulated in-process, with the driver's pauses. Both
+// wait far more than they compute, so both are timed by the clock on the wall: compare their real times.
 #include <benchmark/benchmark.h>
 
 #include "Simulator/Bus.h"
@@ -32,7 +33,7 @@ void ZentaConnectAndRelease(benchmark::State& xState)
     ZENTA_SetOption("Reset", "All");
     Bus::Instance().UnplugAll();
 }
-BENCHMARK(ZentaConnectAndRelease)->Unit(benchmark::kMillisecond);
+BENCHMARK(ZentaConnectAndRelease)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void ZentaGetSensorPosition(benchmark::State& xState)
 {
@@ -44,6 +45,6 @@ void ZentaGetSensorPosition(benchmark::State& xState)
     ZENTA_SetOption("Reset", "All");
     Bus::Instance().UnplugAll();
 }
-BENCHMARK(ZentaGetSensorPosition)->Unit(benchmark::kMillisecond);
+BENCHMARK(ZentaGetSensorPosition)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -18,7 +18,7 @@
 #include "zenta/VeskPrivate.h"
 #include "zenta/Zenta.h"
 
-#include <signal.h>
+#include <stdatomic.h>
 #include <stdio.h>
 #include <string.h>
 #include <time.h>
@@ -31,22 +31,23 @@
 #define RECORDS_ASKED 5
 #define WAIT_STEPS 20000
 
-static volatile sig_atomic_t smPresses = 0;
-static volatile sig_atomic_t smReleases = 0;
-static volatile sig_atomic_t smRotations = 0;
-static volatile sig_atomic_t smDisconnections = 0;
+/* Counted on the library's event thread, read on the host's. */
+static atomic_int smPresses;
+static atomic_int smReleases;
+static atomic_int smRotations;
+static atomic_int smDisconnections;
 
 static void OnMessage(ZENTA_DeviceMessage xMessage, const char* xText)
 {
     (void)xText;
     if (xMessage == ZENTA_MSG_BUTTON_PRESSED)
-        ++smPresses;
+        atomic_fetch_add(&smPresses, 1);
     else if (xMessage == ZENTA_MSG_BUTTON_RELEASED)
-        ++smReleases;
+        atomic_fetch_add(&smReleases, 1);
     else if (xMessage == ZENTA_MSG_SENSOR_ROTATED)
-        ++smRotations;
+        atomic_fetch_add(&smRotations, 1);
     else if (xMessage == ZENTA_MSG_DEVICE_DISCONNECTED)
-        ++smDisconnections;
+        atomic_fetch_add(&smDisconnections, 1);
 }
 
 static void Pause(void)
@@ -162,7 +163,7 @@ static int Next(void)
     printf("mode %d\n", (int)ZENTA_SetOption("MeasurementMode", "SingleReflectance"));
     printf("calibrate %d\n", (int)ZENTA_Calibrate());
     Say("calibrated");
-    for (step = 0; step < WAIT_STEPS && smRotations == 0; ++step)
+    for (step = 0; step < WAIT_STEPS && atomic_load(&smRotations) == 0; ++step)
         Pause();
     printf("substrate %d\n", ZENTA_GetSensorPosition() == ZENTA_POSITION_SUBSTRATE ? 0 : 1);
     printf("measure %d\n", (int)ZENTA_TriggerMeasurement());
@@ -214,8 +215,8 @@ int main(int argc, char** argv)
         result = NextPrivate();
     else
         return Die(argv[1]);
-    printf("heard %d presses, %d releases, %d disconnections\n", (int)smPresses, (int)smReleases,
-        (int)smDisconnections);
+    printf("heard %d presses, %d releases, %d disconnections\n", atomic_load(&smPresses),
+        atomic_load(&smReleases), atomic_load(&smDisconnections));
     Say("end");
     return result;
 }
