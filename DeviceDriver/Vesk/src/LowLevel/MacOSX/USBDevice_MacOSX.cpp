@@ -341,7 +341,9 @@ std::size_t USBDevice_MacOSX::Drain(uint8_t xPipe)
         return 0;
     const std::size_t packet = std::max<std::size_t>(info.maxPacketSize, 1);
     ByteVector buffer(std::max<std::size_t>(kDrainReadBytes / packet, 1) * packet, 0);
-    const uint32_t quiet = xPipe == kEventPipe ? kEventQuietMs : kDataQuietMs;
+    const bool events = xPipe == kEventPipe;
+    const uint32_t quiet = events ? kEventQuietMs : kDataQuietMs;
+    const std::size_t cap = events ? kEventDrainByteCap : kDrainByteCap;
     const auto deadline = std::chrono::steady_clock::now() + kDrainTimeCap;
     std::size_t dropped = 0;
     for (;;) {
@@ -353,13 +355,14 @@ std::size_t USBDevice_MacOSX::Drain(uint8_t xPipe)
             break;
         if (result.result != ResultType::Success)
             mInterfaceHandle->ClearStall(xPipe);
-        if (xPipe == kEventPipe && dropped >= kEventDrainByteCap)
+        if (dropped < cap && std::chrono::steady_clock::now() < deadline)
+            continue;
+        if (events)
             break;
-        if (dropped >= kDrainByteCap || std::chrono::steady_clock::now() >= deadline)
-            throw VeskException(LowLevelError::OpenFailed,
-                Format("Unable to empty pipe %d: the instrument keeps sending (%ld bytes)", xPipe,
-                    static_cast<long>(dropped)),
-                Here());
+        throw VeskException(LowLevelError::OpenFailed,
+            Format("Unable to empty pipe %d: the instrument keeps sending (%ld bytes)", xPipe,
+                static_cast<long>(dropped)),
+            Here());
     }
     if (dropped > 0)
         Log(1, Format("Dropped %ld bytes left on pipe %d", static_cast<long>(dropped), xPipe));
