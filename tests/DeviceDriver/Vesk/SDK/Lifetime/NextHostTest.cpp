@@ -37,7 +37,9 @@ BandArray Ramp(double xFirst, double xLast, std::size_t xFrom)
 {
     BandArray bands {};
     for (std::size_t band = 0; band < bands.size(); ++band) {
-        const double at = band < xFrom ? 0.0 : static_cast<double>(band - xFrom) / (bands.size() - 1 - xFrom);
+        const double at = band < xFrom
+            ? 0.0
+            : static_cast<double>(band - xFrom) / static_cast<double>(bands.size() - 1 - xFrom);
         bands[band] = xFirst + (xLast - xFirst) * at;
     }
     return bands;
