@@ -208,7 +208,8 @@ TransferStatus Instrument::ClearHalt(uint8_t xPipe)
     const std::optional<uint8_t> pipe = PipeOf(xPipe);
     if (!pipe)
         return TransferStatus::Stall;
-    mCore->Flush(*pipe);
+    if (!mConfig.clearHaltKeepsQueue)
+        mCore->Flush(*pipe);
     mCore->SetHalted(*pipe, false);
     return TransferStatus::Completed;
 }

@@ -14,7 +14,8 @@
 // its length is no multiple of 512, a scan is sent in chunks of 448 records each ended by a short
 // packet and closed by a zero-length packet when its last chunk is full. Pipe 3 carries one 8-byte
 // event per transfer. Clearing a halt (CLEAR_FEATURE or ClearHalt) also drops what is queued on
-// that pipe, as the firmware resets the endpoint's buffer.
+// that pipe, as the firmware resets the endpoint's buffer, unless the configuration asks the
+// instrument to keep it (clearHaltKeepsQueue).
 #pragma once
 
 #include "Simulator/InTransfer.h"
@@ -94,7 +95,8 @@ public:
     TransferStatus WriteOut(uint8_t xPipe, const ByteVector& xData);
 
     /// CLEAR_FEATURE(ENDPOINT_HALT) for pipe xPipe (1 to 3, or its endpoint address): the halt
-    /// ends and the pipe's queued data are dropped. Transfers pending on it are not touched.
+    /// ends and the pipe's queued data are dropped, or kept when the configuration says so.
+    /// Transfers pending on it are not touched.
     TransferStatus ClearHalt(uint8_t xPipe);
 
     /// True while the instrument is plugged into a bus; its address on that bus (0 while not).

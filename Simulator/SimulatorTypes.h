@@ -135,6 +135,10 @@ struct InstrumentConfigType {
     uint64_t noiseSeed = 1;
     uint32_t tickMicroseconds = kDefaultTickMicroseconds; ///< one integration tick, above 0
     uint32_t minimalTicks = kDefaultMinimalTicks; ///< the shortest integration the firmware names
+    /// Whether clearing a halt leaves the data queued on the endpoint. USB asks a clear-halt to
+    /// reset the data toggle only: some devices flush their buffer then, others keep it, and a host
+    /// may meet either.
+    bool clearHaltKeepsQueue = false;
 };
 
 /// The LED as the host last set it.

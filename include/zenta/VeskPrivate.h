@@ -37,7 +37,13 @@ typedef enum VESK_Private_Key {
 typedef struct VESK_OpenDeviceType {
     /* Slot number and USB index among the attached instruments, 0 to 126. */
     int32_t deviceNumber;
-    /* true opens the slot (once; a second open does nothing), false closes it. */
+    /* true opens the slot (once; a second open does nothing), false closes it. An open drops what
+     * the instrument still holds from a process that died before it (some 50 ms of quiet); a dead
+     * process's answer still being produced then comes ahead of the slot's first raw measurement,
+     * which fails with ZENTA_DEVICE_COMMUNICATION_ERROR instead of returning those records, and the
+     * next one gets its own. To tell, that first measurement waits once more for as long as its
+     * records take to integrate. While the instrument keeps sending for seconds (a dead process's scan)
+     * the open fails with ZENTA_DEVICE_NOT_OPEN and leaves the slot empty. */
     bool open;
 } VESK_OpenDeviceType;
 

@@ -303,7 +303,19 @@ ZENTA_API const char* ZENTA_GetOption(const char* xKey);
 
 /* 0 when an instrument is connected, connecting the first attached one when needed; else the code of
  * the connection's failure: ZENTA_NOT_CONNECTED without an instrument, ZENTA_DEVICE_NOT_OPEN when it
- * cannot be opened, ZENTA_INVALID_DEVICE_DATA for calibration data that are damaged or not its own. */
+ * cannot be opened, ZENTA_INVALID_DEVICE_DATA for calibration data that are damaged or not its own.
+ *
+ * After a host that died (killed, crashed, _exit) amid its work, the instrument may still hold, or
+ * still be producing, an answer or events that nobody will read: the system gives up a dead process's
+ * claim without telling the device. A connection therefore begins by reading and dropping what the
+ * instrument holds until its pipes stay quiet for some 50 ms (which every connection costs once), so
+ * that presses, releases and head turns made before it are never heard. An answer still being
+ * produced then comes ahead of the connection's first one, which shows it: that first call fails with
+ * ZENTA_DEVICE_COMMUNICATION_ERROR (the answer waited out and dropped), and the next one connects.
+ * While the instrument keeps sending for seconds (a dead host's scan) the connection fails with
+ * ZENTA_DEVICE_NOT_OPEN. No value of a dead host's answer is returned as this host's: this rests on
+ * an instrument that answers requests in the order it received them. The calibration is the host's
+ * own and never inherited; the LED shows what the dead host set until this one connects. */
 ZENTA_API ZENTA_ResultType ZENTA_IsConnected(void);
 
 /* Whether the button was pressed since the last query: ZENTA_BUTTON_PRESSED or

@@ -66,6 +66,26 @@ INSTANTIATE_TEST_SUITE_P(Kinds, PipeFault,
         PipeFaultCase {"Gone", FaultKind::Gone, TransferStatus::NoDevice, 0, false}),
     [](const auto& xInfo) { return std::string(xInfo.param.name); });
 
+TEST(ClearHalt, DropsThePipesQueueOrKeepsItAsConfigured)
+{
+    Bus bus;
+    for (const bool keeps : {false, true}) {
+        InstrumentConfigType config;
+        config.clearHaltKeepsQueue = keeps;
+        Instrument_ptr instrument = bus.Plug(config);
+        const ByteVector flash = instrument->GetFlashImage();
+        ASSERT_EQ(VendorOut(*instrument, 0x81, Le32({0, kRead})).status, TransferStatus::Completed);
+        EXPECT_EQ(instrument->ClearHalt(1), TransferStatus::Completed);
+        // The next read without a new request finds the earlier answer only on the keeping one.
+        InTransfer_ptr next = ReadPipe(*instrument, 1, kRead);
+        EXPECT_EQ(next->GetData(), keeps ? ByteVector(flash.begin(), flash.begin() + kRead) : ByteVector {})
+            << (keeps ? "keeping" : "dropping");
+        if (!next->IsDone())
+            next->Cancel();
+        bus.Unplug(instrument);
+    }
+}
+
 TEST(RequestFault, CountsOnlyTheRequestsItNames)
 {
     Bus bus;

@@ -16,4 +16,18 @@ USBDevice::USBDevice()
 
 USBDevice::~USBDevice() = default;
 
+std::size_t USBDevice::Drain(uint8_t /*xPipe*/)
+{
+    return 0;
+}
+
+void USBDevice::RecoverPipe(uint8_t xPipe, uint32_t /*xWaitMs*/)
+{
+    try {
+        Abort(xPipe);
+    } catch (...) {
+        // The failure that asked for the clean-up is the one to report.
+    }
+}
+
 } // namespace Ostrel::DeviceDriver::Vesk::LowLevel

@@ -73,6 +73,22 @@ public:
     /// Writes xData to xPipe within the time-outs. Throws 0x1002 when closed, 0x1006 on failure.
     virtual void Write(uint8_t xPipe, const ByteVector& xData, const USBTimeoutType& xTimeouts) = 0;
 
+    /// Reads and drops what the instrument holds on the device-to-host pipe xPipe, in whole
+    /// packets, until the pipe has stayed quiet for a short time (about 50 ms on the data pipe);
+    /// the number of bytes dropped. Nothing queued costs that quiet time once. Throws 0x1002 when
+    /// closed, 0x1003 when the pipe has not gone quiet before a cap on the bytes and the time (an
+    /// instrument still streaming). On the event pipe, where what the user does now follows what
+    /// came before, a few hundred events end the drain without failure. A device that is gone ends
+    /// it at once. The default drops nothing.
+    virtual std::size_t Drain(uint8_t xPipe);
+
+    /// The clean-up after a transfer on xPipe failed, or after a request whose answer comes on
+    /// xPipe failed: ends what is pending and clears the stall, then, unless the device is gone,
+    /// waits xWaitMs (what is left of the answer's known length, during which the instrument may
+    /// still be producing it) and drains the pipe, so that the rest of this answer is not taken
+    /// for the next one's. Never throws. The default only aborts.
+    virtual void RecoverPipe(uint8_t xPipe, uint32_t xWaitMs);
+
 protected:
     USBDevice();
 };

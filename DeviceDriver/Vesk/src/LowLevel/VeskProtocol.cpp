@@ -6,6 +6,7 @@
 #include "DeviceDriver/Vesk/src/Utilities/VeskException.h"
 #include "Utilities/Exceptions/Location.h"
 #include "Utilities/Tools/ByteOrder.h"
+#include "Utilities/Tools/Sleep.h"
 
 #include <algorithm>
 #include <cstring>
@@ -62,6 +63,8 @@ constexpr uint64_t kMeasureBaseTimeout = 2000;
 constexpr uint64_t kFallbackMsPerTick = 2;
 constexpr uint64_t kMicrosecondsPerMs = 1000;
 constexpr uint32_t kNoTimeout = 0xFFFFFFFF;
+// The longest the check of the first answer waits for the rest of an answer to be produced.
+constexpr uint64_t kLongestWaitMs = 60000;
 
 // A scan arrives in chunks of 448 records, each chunk with its own time-outs.
 constexpr uint64_t kRecordsPerScanChunk = 448;
@@ -127,7 +130,27 @@ int VeskProtocol::GetNumberOfDevices()
 
 void VeskProtocol::Open(int16_t xNumber)
 {
+    mFirstAnswerPending = false;
     mDevice->Open(xNumber);
+    mFirstAnswerPending = true;
+}
+
+void VeskProtocol::CheckFirstAnswer(uint64_t xProductionMs)
+{
+    if (!mFirstAnswerPending)
+        return;
+    // An instrument answers in the order it was asked: an answer that a process before this one
+    // asked for, still being produced when the opening drained the pipe, came before this one's, and
+    // this one's, produced after it, then follows what was read. Once the first answer is seen to be
+    // all there was, no older one is left.
+    ::Ostrel::Utilities::Tools::Sleep(
+        static_cast<uint32_t>(std::min<uint64_t>(xProductionMs, kLongestWaitMs)));
+    const std::size_t following = mDevice->Drain(kDataPipe);
+    if (following != 0)
+        throw VeskException(LowLevelError::ReadFailed,
+            MessageText("Device read failed on pipe 1: %1% bytes followed the first answer", following),
+            Here());
+    mFirstAnswerPending = false;
 }
 
 void VeskProtocol::Send(uint8_t xRequest, ByteVector& xPayload)
@@ -136,16 +159,13 @@ void VeskProtocol::Send(uint8_t xRequest, ByteVector& xPayload)
     mDevice->DeviceIo(xRequest, 0, 0, kHostToDevice, xPayload);
 }
 
-void VeskProtocol::SendDataRequest(uint8_t xRequest, ByteVector& xPayload)
+void VeskProtocol::SendDataRequest(uint8_t xRequest, ByteVector& xPayload, const USBTimeoutType& xTimeouts)
 {
     try {
         mDevice->DeviceIo(xRequest, 0, 0, kHostToDevice, xPayload);
     } catch (const VeskException&) {
-        try {
-            mDevice->Abort(kDataPipe);
-        } catch (...) {
-            // The request's own failure is the one to report.
-        }
+        // The instrument may be producing the whole answer still.
+        mDevice->RecoverPipe(kDataPipe, xTimeouts.completionTimeout);
         throw;
     }
 }
@@ -168,8 +188,9 @@ ByteVector VeskProtocol::ReadFlash(uint32_t xAddress, uint32_t xLength)
     const USBTimeoutType timeouts {kFlashBaseTimeout, kFlashBaseTimeout + xLength / kFlashBytesPerMs};
     ByteVector data(xLength, 0);
     std::lock_guard lock(mMutex);
-    SendDataRequest(kReadFlash, payload);
+    SendDataRequest(kReadFlash, payload, timeouts);
     mDevice->Read(kDataPipe, data, timeouts);
+    CheckFirstAnswer(0);
     return data;
 }
 
@@ -367,11 +388,12 @@ RawSamples_ptr VeskProtocol::MeasureSingle(const ByteVector& xPayload, const Mea
     ByteVector reply(expected, 0);
     ByteVector payload = xPayload;
     std::lock_guard lock(mMutex);
-    SendDataRequest(kMeasure, payload);
+    SendDataRequest(kMeasure, payload, timeouts);
     mDevice->Read(kDataPipe, reply, timeouts);
     if (reply.size() != expected)
         throw VeskException(LowLevelError::InconsistentRawData,
             MessageText("Inconsistent raw data length (0x%X, 0x%X)", expected, reply.size()), Here());
+    CheckFirstAnswer(t * xSettings.MeasureCount);
     CopyRecordBytes(*samples, 0, reply);
     return samples;
 }
@@ -385,8 +407,10 @@ RawSamples_ptr VeskProtocol::MeasureScan(const ByteVector& xPayload, const Measu
     ByteVector payload = xPayload;
     {
         std::lock_guard lock(mMutex);
-        SendDataRequest(kMeasure, payload);
+        SendDataRequest(kMeasure, payload, timeouts);
         mDevice->ReadUnknownSize(kDataPipe, chunks, kScanChunkBytes, timeouts);
+        // A scan's records stream as they are taken.
+        CheckFirstAnswer(t);
     }
 
     size_t total = 0;

@@ -34,7 +34,8 @@ public:
     /// The number of attached instruments. Touches no object and takes no lock.
     static int GetNumberOfDevices();
 
-    /// Opens the xNumber-th attached instrument (from 0). Transport errors (0x1001, 0x1003) pass through.
+    /// Opens the xNumber-th attached instrument (from 0), its pipes emptied of what a process before
+    /// this one left. Transport errors (0x1001, 0x1003) pass through.
     void Open(int16_t xNumber);
 
     /// xLength flash bytes from xAddress. A length of 0 sends nothing and gives no bytes. Fails with the
@@ -88,11 +89,16 @@ private:
     /// known).
     uint64_t RecordTime(uint32_t xIntegrationTicks) const;
     void Send(uint8_t xRequest, ByteVector& xPayload);
-    /// Sends a request whose data then come on pipe 1; the caller holds the mutex. A request reported
-    /// as failed may still have reached the instrument, which then sends its data all the same: pipe 1
-    /// is cleared of them before the failure passes on, so that the next command does not take them
-    /// for its own.
-    void SendDataRequest(uint8_t xRequest, ByteVector& xPayload);
+    /// After the first answer on pipe 1 since the opening, under the mutex: waits xProductionMs, the
+    /// time the instrument takes to produce that answer, and fails with 0x1005 when more bytes follow
+    /// it then, which shows that what was read began with an older answer (the pipe is then drained,
+    /// and the next answer is checked again).
+    void CheckFirstAnswer(uint64_t xProductionMs);
+    /// Sends a request whose data then come on pipe 1 within xTimeouts; the caller holds the mutex. A
+    /// request reported as failed may still have reached the instrument, which then sends its data all
+    /// the same: pipe 1 is cleared of them, waiting out their time, before the failure passes on, so
+    /// that the next command does not take them for its own.
+    void SendDataRequest(uint8_t xRequest, ByteVector& xPayload, const USBTimeoutType& xTimeouts);
     /// Sends an input request and decodes its reply of xLength bytes while the mutex is still held.
     template <typename Decoder> auto Query(uint8_t xRequest, size_t xLength, Decoder xDecode);
 
@@ -100,6 +106,8 @@ private:
     std::mutex mMutex;
     // Written under the mutex, read by the measure time-outs before it is taken.
     std::atomic<uint32_t> mTickDuration {0};
+    // Set by Open, cleared by the first answer on pipe 1 that nothing followed; read under the mutex.
+    std::atomic<bool> mFirstAnswerPending {false};
 };
 
 } // namespace Ostrel::DeviceDriver::Vesk::LowLevel

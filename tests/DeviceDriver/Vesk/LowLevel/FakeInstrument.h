@@ -54,6 +54,13 @@ public:
         std::lock_guard lock(mMutex);
         mMeasureData = std::move(xData);
     }
+    /// Bytes of an answer that was asked for before the opening and that the instrument sends ahead
+    /// of the next answer, as one still producing it when the opening drained the pipe.
+    void SetLateAnswer(ByteVector xBytes)
+    {
+        std::lock_guard lock(mMutex);
+        mLateAnswer = std::move(xBytes);
+    }
     /// Makes the next pipe-1 read give back a buffer of xSize bytes without failing, as no sound
     /// transport would.
     void ResizeNextRead(size_t xSize)
@@ -167,11 +174,14 @@ public:
         if (request == 0x81) {
             const uint32_t address = Field(xData, 0);
             const uint32_t length = Field(xData, 4);
-            mPipe1.clear();
+            mPipe1.assign(mLateAnswer.begin(), mLateAnswer.end());
+            mLateAnswer.clear();
             for (uint64_t i = address; i < uint64_t {address} + length && i < mFlash.size(); ++i)
                 mPipe1.push_back(mFlash[i]);
         } else if (request == 0x80) {
-            mPipe1.assign(mMeasureData.begin(), mMeasureData.end());
+            mPipe1.assign(mLateAnswer.begin(), mLateAnswer.end());
+            mLateAnswer.clear();
+            mPipe1.insert(mPipe1.end(), mMeasureData.begin(), mMeasureData.end());
         } else if (request == 0x8e) {
             if (mEcho)
                 mEvents.push_back(xData);
@@ -233,6 +243,16 @@ public:
 
     void Write(uint8_t, const ByteVector&, const USBTimeoutType&) override { }
 
+    size_t Drain(uint8_t xPipe) override
+    {
+        std::lock_guard lock(mMutex);
+        if (xPipe != 1)
+            return 0;
+        const size_t dropped = mPipe1.size();
+        mPipe1.clear();
+        return dropped;
+    }
+
     static ByteVector EventRecord(uint32_t xCode, uint32_t xValue)
     {
         ByteVector record(8, 0);
@@ -268,6 +288,7 @@ private:
     std::map<uint8_t, ByteVector> mReplies;
     ByteVector mFlash;
     ByteVector mMeasureData;
+    ByteVector mLateAnswer;
     std::deque<uint8_t> mPipe1;
     std::optional<size_t> mResizeNextRead;
     std::deque<ByteVector> mEvents;

@@ -216,6 +216,29 @@ TEST_F(VeskProtocolTest, CountedMeasurementReturnsTheRecordsInOrder)
     EXPECT_EQ(reads[0].timeouts.completionTimeout, 6000u);
 }
 
+TEST_F(VeskProtocolTest, ALateAnswerOfAnEarlierProcessIsNotTakenForTheFirstAnswer)
+{
+    // Records of the length asked for, that a process before this one asked for, come ahead of this
+    // process's first answer: the bytes that follow what was read show it, and the next request
+    // gets its own answer.
+    const ByteVector own = RecordBytes(2);
+    ByteVector late(own.size(), 0x5A);
+    instrument->SetMeasureData(own);
+    instrument->SetLateAnswer(late);
+    ExpectError([&] { protocol.Measure(Settings(71, 2, false)); }, 0x1005,
+        "Device read failed on pipe 1: 548 bytes followed the first answer");
+    EXPECT_EQ(SamplesBytes(protocol.Measure(Settings(71, 2, false))), own);
+
+    // The same ahead of the first flash read.
+    VeskProtocol reopened(instrument);
+    reopened.Open(0);
+    instrument->SetFlash(own);
+    instrument->SetLateAnswer(ByteVector(8, 0x5A));
+    ExpectError([&] { reopened.ReadFlash(0, 8); }, 0x1005,
+        "Device read failed on pipe 1: 8 bytes followed the first answer");
+    EXPECT_EQ(reopened.ReadFlash(0, 8), ByteVector(own.begin(), own.begin() + 8));
+}
+
 TEST_F(VeskProtocolTest, MeasureTimeoutsFollowTheTickDurationAndSaturate)
 {
     const struct {

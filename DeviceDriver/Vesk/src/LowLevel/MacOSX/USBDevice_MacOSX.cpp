@@ -8,7 +8,9 @@
 #include "Utilities/Exceptions/Location.h"
 #include "Utilities/Tools/Sleep.h"
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <utility>
 
 namespace Ostrel::DeviceDriver::Vesk::LowLevel {
@@ -29,6 +31,24 @@ constexpr std::size_t kMaxControlLength = 0xFFFF;
 constexpr uint8_t kEventPipe = 3;
 constexpr std::array<uint8_t, 3> kPipesClosed {1, 2, 3};
 constexpr int32_t kLastOlderVersion = 0x1048;
+
+constexpr uint8_t kDataPipe = 1;
+// What a drain waits for: no data for this long. An answer comes as one stream, so a pause of
+// 50 ms on the data pipe means it has ended or not begun; the events on pipe 3 are queued whole
+// and waiting.
+constexpr uint32_t kDataQuietMs = 50;
+constexpr uint32_t kEventQuietMs = 20;
+// A drain reads in whole packets: a read shorter than a packet that arrives overflows, and the
+// rest of that packet is lost.
+constexpr std::size_t kDrainReadBytes = 16384;
+// The most a drain takes before it gives up on a pipe that never goes quiet: some 15,000 records,
+// or ten seconds; on the event pipe, which carries what the user does now as well as what came
+// before, 512 events.
+constexpr std::size_t kDrainByteCap = std::size_t {4} << 20;
+constexpr std::size_t kEventDrainByteCap = 512 * 8;
+constexpr auto kDrainTimeCap = std::chrono::seconds(10);
+// A completion time-out of none, or held at the largest value, tells no known length to wait out.
+constexpr uint32_t kNoCompletion = 0xFFFFFFFF;
 
 struct UsbErrorTextType {
     ResultType code;
@@ -140,6 +160,7 @@ void USBDevice_MacOSX::Open(int16_t xDeviceIndex)
     for (const auto& device : devices) {
         if (counter == xDeviceIndex) {
             DealWithDevice(device);
+            EmptyPipesAtOpening();
             Log(1, Format("Device opened: 0x%08X", HandleValue(mInterfaceHandle.get())));
             break;
         }
@@ -298,12 +319,84 @@ void USBDevice_MacOSX::ResetDataToggleBitOnDevice(int16_t xPipe)
         throw VeskException(LowLevelError::StallNotCleared, "ClearPipeStallBothEnds", Here());
 }
 
-void USBDevice_MacOSX::RecoverPipe(uint8_t xPipe)
+void USBDevice_MacOSX::EmptyPipesAtOpening()
 {
     try {
-        Abort(xPipe);
+        for (const uint8_t pipe : {kDataPipe, kEventPipe}) {
+            Abort(pipe);
+            Drain(pipe);
+        }
     } catch (...) {
+        Close();
+        throw;
     }
+}
+
+std::size_t USBDevice_MacOSX::Drain(uint8_t xPipe)
+{
+    if (!mInterfaceHandle)
+        throw VeskException(LowLevelError::NotOpen, "Device not open", Here());
+    Platform::Usb::PipeInfoType info;
+    if (mInterfaceHandle->GetPipeInfo(xPipe, info) != ResultType::Success || !info.IsIn())
+        return 0;
+    const std::size_t packet = std::max<std::size_t>(info.maxPacketSize, 1);
+    ByteVector buffer(std::max<std::size_t>(kDrainReadBytes / packet, 1) * packet, 0);
+    const bool events = xPipe == kEventPipe;
+    const uint32_t quiet = events ? kEventQuietMs : kDataQuietMs;
+    const std::size_t cap = events ? kEventDrainByteCap : kDrainByteCap;
+    const auto deadline = std::chrono::steady_clock::now() + kDrainTimeCap;
+    std::size_t dropped = 0;
+    for (;;) {
+        const Platform::Usb::TransferResultType result = mInterfaceHandle->Read(xPipe, buffer, {quiet, 0});
+        dropped += result.length;
+        // A time-out is the quiet looked for; a device that is gone has nothing left to drop.
+        // A zero-length packet ends one answer, not the queue.
+        if (result.result == ResultType::Timeout || result.result == ResultType::NotResponding)
+            break;
+        if (result.result != ResultType::Success)
+            mInterfaceHandle->ClearStall(xPipe);
+        if (dropped < cap && std::chrono::steady_clock::now() < deadline)
+            continue;
+        if (events)
+            break;
+        throw VeskException(LowLevelError::OpenFailed,
+            Format("Unable to empty pipe %d: the instrument keeps sending (%ld bytes)", xPipe,
+                static_cast<long>(dropped)),
+            Here());
+    }
+    if (dropped > 0)
+        Log(1, Format("Dropped %ld bytes left on pipe %d", static_cast<long>(dropped), xPipe));
+    return dropped;
+}
+
+void USBDevice_MacOSX::RecoverPipe(uint8_t xPipe, uint32_t xWaitMs)
+{
+    try {
+        // The stall cannot be cleared on a device that is gone: nothing is then waited for.
+        Abort(xPipe);
+        ::Ostrel::Utilities::Tools::Sleep(xWaitMs);
+        Drain(xPipe);
+    } catch (...) {
+        // The failure that asked for the clean-up is the one to report.
+    }
+}
+
+void USBDevice_MacOSX::RecoverAfterRead(uint8_t xPipe, ResultType xResult,
+    std::chrono::steady_clock::time_point xStart, const USBTimeoutType& xTimeouts)
+{
+    if (xResult == ResultType::NotResponding) {
+        USBDevice::RecoverPipe(xPipe, 0);
+        return;
+    }
+    uint32_t left = 0;
+    if (xTimeouts.completionTimeout != 0 && xTimeouts.completionTimeout != kNoCompletion) {
+        const auto taken
+            = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - xStart)
+                  .count();
+        if (taken < xTimeouts.completionTimeout)
+            left = static_cast<uint32_t>(xTimeouts.completionTimeout - taken);
+    }
+    RecoverPipe(xPipe, left);
 }
 
 void USBDevice_MacOSX::Read(uint8_t xPipe, ByteVector& xBuffer, const USBTimeoutType& xTimeouts)
@@ -316,6 +409,7 @@ void USBDevice_MacOSX::Read(uint8_t xPipe, ByteVector& xBuffer, const USBTimeout
     Platform::Usb::TimeoutsType timeouts {xTimeouts.noDataTimeout, xTimeouts.completionTimeout};
     if (xPipe == kEventPipe)
         timeouts = {};
+    const auto start = std::chrono::steady_clock::now();
     const Platform::Usb::TransferResultType result = mInterfaceHandle->Read(xPipe, xBuffer, timeouts);
     const std::string error = Text(result.result);
     Log(1,
@@ -324,7 +418,7 @@ void USBDevice_MacOSX::Read(uint8_t xPipe, ByteVector& xBuffer, const USBTimeout
             AsLong(xTimeouts.completionTimeout)));
     if (result.result != ResultType::Success || result.length != expected) {
         if (xPipe != kEventPipe)
-            RecoverPipe(xPipe);
+            RecoverAfterRead(xPipe, result.result, start, xTimeouts);
         throw VeskException(LowLevelError::ReadFailed,
             Format("Device read failed on pipe %d: %ld of %ld bytes read with timeout %ld/%ld: %s", xPipe,
                 static_cast<long>(result.length), static_cast<long>(expected),
@@ -348,6 +442,7 @@ void USBDevice_MacOSX::ReadUnknownSize(
     for (;;) {
         ByteVector chunk(xChunkSize, 0);
         Log(1, Format("Read %ld bytes...", static_cast<long>(xChunkSize)));
+        const auto start = std::chrono::steady_clock::now();
         const Platform::Usb::TransferResultType result = mInterfaceHandle->Read(xPipe, chunk, timeouts);
         const std::string error = Text(result.result);
         Log(1,
@@ -359,14 +454,24 @@ void USBDevice_MacOSX::ReadUnknownSize(
         // A short chunk or a time-out is how a scan ends; a broken transfer is no end of a scan,
         // even when it happens to stop between two records.
         if (result.result != ResultType::Success && !IsTimeout(result.result)) {
-            RecoverPipe(xPipe);
+            RecoverAfterRead(xPipe, result.result, start, xTimeouts);
             throw VeskException(LowLevelError::ReadFailed,
                 Format("Device read failed on pipe %d: %ld of %ld bytes read with timeout %ld/%ld: %s", xPipe,
                     static_cast<long>(result.length), static_cast<long>(xChunkSize),
                     AsLong(xTimeouts.noDataTimeout), AsLong(xTimeouts.completionTimeout), error.c_str()),
                 Here());
         }
-        if (result.result != ResultType::Success || result.length < xChunkSize)
+        if (IsTimeout(result.result)) {
+            // A scan that ends in a pause, not with a short packet, may go on after it: what comes
+            // later belongs to this scan, not to the next request.
+            try {
+                Drain(xPipe);
+            } catch (...) {
+                // The scan keeps what it received; the next opening drains again.
+            }
+            break;
+        }
+        if (result.length < xChunkSize)
             break;
     }
     if (IsLoggingAvailable())

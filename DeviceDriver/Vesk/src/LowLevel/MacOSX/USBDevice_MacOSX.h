@@ -8,6 +8,7 @@
 #include "Platform/Usb/Host.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -31,6 +32,8 @@ public:
     void ReadUnknownSize(uint8_t xPipe, std::list<ByteVector>& xChunks, std::size_t xChunkSize,
         const USBTimeoutType& xTimeouts) override;
     void Write(uint8_t xPipe, const ByteVector& xData, const USBTimeoutType& xTimeouts) override;
+    std::size_t Drain(uint8_t xPipe) override;
+    void RecoverPipe(uint8_t xPipe, uint32_t xWaitMs) override;
 
     /// The number of attached devices with these ids.
     static int GetNumberOfDevices(int32_t xVendorId, int32_t xProductId);
@@ -50,9 +53,15 @@ private:
     void ConfigureDevice();
     void DealWithInterface(std::unique_ptr<Platform::Usb::Interface> xInterface);
     void ResetDataToggleBitOnDevice(int16_t xPipe);
-    /// Ends what a failed transfer left on xPipe and clears its stall, so that the next command
-    /// finds the pipe usable and no stale bytes on it.
-    void RecoverPipe(uint8_t xPipe);
+    /// Right after the claim: the instrument may still hold, or still be producing, an answer or
+    /// events that a process before this one asked for and never read (the system ends a dead
+    /// process's transfers and releases its claim without telling the device). Aborts and drains
+    /// the data pipe and the event pipe, so that the first request meets only its own answer.
+    void EmptyPipesAtOpening();
+    /// The clean-up after a failed transfer that began at xStart with xTimeouts: waits out what is
+    /// left of its completion time-out, unless xResult shows the device gone.
+    void RecoverAfterRead(uint8_t xPipe, Platform::Usb::ResultType xResult,
+        std::chrono::steady_clock::time_point xStart, const USBTimeoutType& xTimeouts);
 
     /// The version of the USB services, 0 until known; shared by all objects, never reset.
     static std::atomic<int32_t> smOsVersion;

@@ -162,38 +162,60 @@ TEST_F(LowLevelEndToEnd, CountedRecordsAndAScanOfSeveralChunks)
 }
 
 // A request reported as failed may still have reached the instrument, which then sends its data on
-// pipe 1 all the same: the next command must read its own data, not those.
+// pipe 1 all the same: the next command must read its own data, not those. Also on an instrument
+// that keeps its queue when a halt is cleared.
 TEST_F(LowLevelEndToEnd, DataOfAFailedRequestAreNotTakenByTheNextCommand)
 {
     constexpr uint8_t kMeasureRequest = 0x80;
     constexpr uint8_t kReadFlashRequest = 0x81;
     constexpr std::size_t kPixel = RawSampleDataType::kFirstPixelWord + 64;
-    const auto instrument = Bus::Instance().Plug(Config(6, "900301"));
-    LowLevelInterface lowLevel(0);
+    for (const bool keepsQueue : {false, true}) {
+        SCOPED_TRACE(keepsQueue ? "keeping its queue" : "dropping its queue");
+        InstrumentConfigType config = Config(6, "900301");
+        config.clearHaltKeepsQueue = keepsQueue;
+        const auto instrument = Bus::Instance().Plug(config);
+        LowLevelInterface lowLevel(0);
 
-    // The flash: the preparation fails, and the next one decodes the instrument's own data.
-    instrument->FailTransfer(1, FaultKind::Overrun, TransferFilterType::Request(kReadFlashRequest));
-    EXPECT_THROW(lowLevel.PrepareForMeasurement(ByteVector()), VeskException);
-    lowLevel.PrepareForMeasurement(ByteVector());
-    EXPECT_EQ(lowLevel.GetValue<std::string>("SerialNumber"), "900301");
+        // The flash: the preparation fails, and the next one decodes the instrument's own data.
+        instrument->FailTransfer(1, FaultKind::Overrun, TransferFilterType::Request(kReadFlashRequest));
+        EXPECT_THROW(lowLevel.PrepareForMeasurement(ByteVector()), VeskException);
+        lowLevel.PrepareForMeasurement(ByteVector());
+        EXPECT_EQ(lowLevel.GetValue<std::string>("SerialNumber"), "900301");
 
-    // A measurement: the lamp-on records of the failed one must not come back as the dark ones.
-    lowLevel.SetValue<uint32_t>(
-        "MeasurementIntegrationTicks", lowLevel.GetValue<uint32_t>("MinimalIntegrationTickCount"));
-    lowLevel.SetValue<uint32_t>("MeasurementMeasureCount", 5);
-    lowLevel.SetValue<bool>("MeasurementIsLampOn", false);
-    const uint16_t dark = lowLevel.Measure()->at(0).GetWord(kPixel);
-    lowLevel.SetValue<bool>("MeasurementIsLampOn", true);
-    const uint16_t bright = lowLevel.Measure()->at(0).GetWord(kPixel);
-    ASSERT_GT(bright, dark + 1000);
+        // A measurement: the lamp-on records of the failed one must not come back as the dark ones,
+        // whether the request or the read of its answer failed.
+        lowLevel.SetValue<uint32_t>(
+            "MeasurementIntegrationTicks", lowLevel.GetValue<uint32_t>("MinimalIntegrationTickCount"));
+        lowLevel.SetValue<uint32_t>("MeasurementMeasureCount", 5);
+        lowLevel.SetValue<bool>("MeasurementIsLampOn", false);
+        const uint16_t dark = lowLevel.Measure()->at(0).GetWord(kPixel);
+        lowLevel.SetValue<bool>("MeasurementIsLampOn", true);
+        const uint16_t bright = lowLevel.Measure()->at(0).GetWord(kPixel);
+        ASSERT_GT(bright, dark + 1000);
 
-    instrument->FailTransfer(1, FaultKind::Overrun, TransferFilterType::Request(kMeasureRequest));
-    EXPECT_THROW(lowLevel.Measure(), VeskException);
-    lowLevel.SetValue<bool>("MeasurementIsLampOn", false);
-    const RawSamples_ptr next = lowLevel.Measure();
-    ASSERT_EQ(next->size(), 5u);
-    for (const RawSampleDataType& record : *next)
-        EXPECT_LT(record.GetWord(kPixel), dark + 200);
+        struct FaultCaseType {
+            FaultKind kind;
+            TransferFilterType filter;
+            std::size_t bytesBefore;
+        };
+        for (const FaultCaseType& fault :
+            {FaultCaseType {FaultKind::Overrun, TransferFilterType::Request(kMeasureRequest), 0},
+                FaultCaseType {FaultKind::Stall, TransferFilterType::Pipe(1), 0},
+                FaultCaseType {FaultKind::Timeout, TransferFilterType::Pipe(1), 0},
+                FaultCaseType {FaultKind::Overrun, TransferFilterType::Pipe(1), 512}}) {
+            SCOPED_TRACE(::testing::Message()
+                << "fault " << static_cast<int>(fault.kind) << " after " << fault.bytesBefore << " bytes");
+            lowLevel.SetValue<bool>("MeasurementIsLampOn", true);
+            instrument->FailTransfer(1, fault.kind, fault.filter, fault.bytesBefore);
+            EXPECT_THROW(lowLevel.Measure(), VeskException);
+            lowLevel.SetValue<bool>("MeasurementIsLampOn", false);
+            const RawSamples_ptr next = lowLevel.Measure();
+            ASSERT_EQ(next->size(), 5u);
+            for (const RawSampleDataType& record : *next)
+                EXPECT_LT(record.GetWord(kPixel), dark + 200);
+        }
+        Bus::Instance().Unplug(instrument);
+    }
 }
 
 TEST_F(LowLevelEndToEnd, ButtonRotationLossAndArrivalAreHeard)

@@ -232,6 +232,36 @@ TEST_F(USBDeviceTest, AFailedReadLeavesPipeOneReadyForTheNextCommand)
     }
 }
 
+TEST_F(USBDeviceTest, AnOpeningDropsWhatAnEarlierHostLeftAndFailsWhileTheInstrumentKeepsSending)
+{
+    // An instrument that keeps its queue when a halt is cleared, and an earlier host that asked for a
+    // flash block and for a scan of 20,000 records (5.5 MB) and read none of it.
+    constexpr uint32_t kScanRecords = 20000;
+    constexpr int16_t kMeasure = 0x80;
+    Simulator::InstrumentConfigType config;
+    config.clearHaltKeepsQueue = true;
+    mInstrument = Bus::Instance().Plug(config);
+    mInstrument->SetScanLength(kScanRecords);
+    {
+        const USBDevice_ptr earlier = USBDevice::Create(kVendorId, kProductId);
+        earlier->Open(0);
+        ByteVector flash {0, 0, 0, 0, 0x00, 0x10, 0, 0};
+        earlier->DeviceIo(kReadFlash, 0, 0, kHostToDevice, flash);
+        ByteVector scan {0, 1, 0, 0, 10, 0, 0, 0, 0, 0, 0, 0};
+        earlier->DeviceIo(kMeasure, 0, 0, kHostToDevice, scan);
+    }
+    // The opening gives up once the most it drops has come without a pause, and fails with a code.
+    const auto [number, message] = Failure([&] { mDevice->Open(0); });
+    EXPECT_EQ(number, 0x1003);
+    EXPECT_EQ(message.rfind("Unable to empty pipe 1: the instrument keeps sending (", 0), 0u) << message;
+    // A later opening drops the rest, and a read then gets its own answer.
+    mDevice->Open(0);
+    RequestFlash(4096, 600);
+    ByteVector next(600);
+    mDevice->Read(kDataPipe, next, kTimeouts);
+    EXPECT_EQ(next, Flash(4096, 600));
+}
+
 TEST_F(USBDeviceTest, ATransferOfUnknownSizeComesInChunksUntilAShortOne)
 {
     PlugAndOpen();

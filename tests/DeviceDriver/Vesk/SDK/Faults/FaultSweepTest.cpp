@@ -4,8 +4,9 @@
 // the sensor, and its transfers are counted; then each transfer in turn fails with each kind of
 // fault and the run is made again. Each time every call must return either the fault-free run's
 // numbers or an error code, within a bound, and once the fault has passed (the instrument plugged
-// in again after it vanished) the same run must succeed again with right numbers. The pauses the
-// driver makes for a real instrument are not slept here.
+// in again after it vanished) the same run must succeed again with right numbers. Each sweep runs
+// on an instrument that drops what it has queued when a halt is cleared, and on one that keeps it.
+// The pauses the driver makes for a real instrument are not slept here.
 #include "Simulator/Bus.h"
 #include "Simulator/Instrument.h"
 #include "tests/Platform/Usb/Bench/Connection.h"
@@ -395,7 +396,14 @@ void ExpectPromise(const RunType& xRun, const RunType& xReference, const std::st
     }
 }
 
-class FaultSweep : public ::testing::TestWithParam<FaultKind> {
+/// One sweep: the kind of fault, on an instrument that drops its queue when a halt is cleared or on
+/// one that keeps it.
+struct SweepType {
+    FaultKind kind = FaultKind::Stall;
+    bool keepsQueue = false;
+};
+
+class FaultSweep : public ::testing::TestWithParam<SweepType> {
 protected:
     void SetUp() override { UseConnector(); }
 
@@ -409,7 +417,9 @@ protected:
     /// A new instrument with the head on the white tile, plugged in.
     static Instrument_ptr PlugInstrument()
     {
-        auto instrument = std::make_shared<Instrument>(Simulator::InstrumentConfigType {});
+        Simulator::InstrumentConfigType config;
+        config.clearHaltKeepsQueue = GetParam().keepsQueue;
+        auto instrument = std::make_shared<Instrument>(config);
         instrument->RotateHead(HeadPosition::WhiteTile);
         Bus::Instance().Plug(instrument);
         return instrument;
@@ -481,7 +491,7 @@ TEST_P(FaultSweep, EveryTransferMayFailAndEveryCallStillGivesRightNumbersOrAnErr
     ASSERT_FALSE(HasFailure());
     Bus::Instance().UnplugAll();
 
-    const std::vector<FaultType> faults = FaultsOfKind(GetParam(), *counted);
+    const std::vector<FaultType> faults = FaultsOfKind(GetParam().kind, *counted);
     int unheard = 0;
     Clock::duration longest {};
     const Clock::time_point start = Clock::now();
@@ -506,7 +516,7 @@ TEST_P(FaultSweep, EveryTransferMayFailAndEveryCallStillGivesRightNumbersOrAnErr
               << ": transfers in the run: " << counted->CountTransfers(TransferFilterType::Request())
               << " vendor requests, " << counted->CountTransfers(TransferFilterType::Pipe(kDataPipe))
               << " on pipe 1, " << counted->CountTransfers(TransferFilterType::Pipe(kEventPipe))
-              << " on pipe 3; " << KindName(GetParam()) << " injected " << faults.size()
+              << " on pipe 3; " << KindName(GetParam().kind) << " injected " << faults.size()
               << " times; longest call "
               << std::chrono::duration_cast<std::chrono::milliseconds>(longest).count()
               << " ms; turns not heard " << unheard << "; "
@@ -514,29 +524,41 @@ TEST_P(FaultSweep, EveryTransferMayFailAndEveryCallStillGivesRightNumbersOrAnErr
               << " ms\n";
 }
 
-/// Over real libusb a stall and an unplugging; in-process every kind.
-std::vector<FaultKind> KindsOverThisConnector()
+/// Over real libusb a stall and an unplugging; in-process every kind; each on both instruments.
+std::vector<SweepType> SweepsOverThisConnector()
 {
-    if (ConnectorName() == "umockdev")
-        return {FaultKind::Stall, FaultKind::Gone};
-    return {FaultKind::Stall, FaultKind::Timeout, FaultKind::ShortRead, FaultKind::Overrun, FaultKind::Gone};
+    std::vector<FaultKind> kinds {FaultKind::Stall, FaultKind::Gone};
+    if (ConnectorName() != "umockdev")
+        kinds = {
+            FaultKind::Stall, FaultKind::Timeout, FaultKind::ShortRead, FaultKind::Overrun, FaultKind::Gone};
+    std::vector<SweepType> sweeps;
+    for (const bool keepsQueue : {false, true})
+        for (const FaultKind kind : kinds)
+            sweeps.push_back({kind, keepsQueue});
+    return sweeps;
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, FaultSweep, ::testing::ValuesIn(KindsOverThisConnector()),
-    [](const ::testing::TestParamInfo<FaultKind>& xInfo) {
-        switch (xInfo.param) {
+INSTANTIATE_TEST_SUITE_P(Kinds, FaultSweep, ::testing::ValuesIn(SweepsOverThisConnector()),
+    [](const ::testing::TestParamInfo<SweepType>& xInfo) {
+        std::string name = "Unknown";
+        switch (xInfo.param.kind) {
         case FaultKind::Stall:
-            return "Stall";
+            name = "Stall";
+            break;
         case FaultKind::Timeout:
-            return "Timeout";
+            name = "Timeout";
+            break;
         case FaultKind::ShortRead:
-            return "ShortRead";
+            name = "ShortRead";
+            break;
         case FaultKind::Overrun:
-            return "Overrun";
+            name = "Overrun";
+            break;
         case FaultKind::Gone:
-            return "Unplugging";
+            name = "Unplugging";
+            break;
         }
-        return "Unknown";
+        return name + (xInfo.param.keepsQueue ? "OnAKeepingInstrument" : "");
     });
 
 } // namespace

@@ -38,8 +38,8 @@ int main(void)
 {
     alarm(END_LIMIT_SECONDS);
     /* The instrument may still hold the rest of an answer that an earlier host, ended in the middle
-     * of a transfer, never read: the first connection then fails its read and clears the pipe. */
-    if (ZENTA_IsConnected() != ZENTA_NO_ERROR && ZENTA_IsConnected() != ZENTA_NO_ERROR) {
+     * of a transfer, never read: the connection drops it first. */
+    if (ZENTA_IsConnected() != ZENTA_NO_ERROR) {
         fprintf(stderr, "cannot connect: %s\n", ZENTA_GetOption("LastErrorText"));
         return 2;
     }
