@@ -197,5 +197,20 @@ TEST_F(HostEnd, AForkedChildThatCallsAndExitsEndsAtOnceAndLeavesTheParentsInstru
     EXPECT_EQ(heard, (std::vector<std::string> {"added", "registered"}));
 }
 
+TEST_F(HostEnd, ForkedChildrenEndAtOnceWhileTheParentKeepsAThreadAndCallsBackToBack)
+{
+    // The parent keeps its event thread, still running, and another of its threads takes the keeper's
+    // lock at every call: a child forked while that lock is held has it locked for good, so its end
+    // must not look for the parent's threads.
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a forked child's free may hang in the address sanitizer's own locks";
+#endif
+    const auto instrument = Bus::Instance().Plug();
+    HostProcess host(ZENTA_FORK_WHILE_A_THREAD_IS_KEPT_HOST);
+    ASSERT_EQ(host.ReadLine(), "ready");
+    instrument->PressButton();
+    EXPECT_EQ(host.ReadLine(), "children: 300 ended");
+}
+
 } // namespace
 } // namespace Ostrel::DeviceDriver::Vesk::SDK
