@@ -17,6 +17,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -206,7 +207,17 @@ TEST_F(HostEnd, ForkedChildrenEndAtOnceWhileTheParentKeepsAThreadAndCallsBackToB
     GTEST_SKIP() << "a forked child's free may hang in the address sanitizer's own locks";
 #endif
     const auto instrument = Bus::Instance().Plug();
+#if defined(__SANITIZE_THREAD__)
+    // This sanitizer pauses a second at the end of a process that has had other threads, which a forked
+    // child, with its parent's threads on its books, always has.
+    const char* const options = std::getenv("TSAN_OPTIONS");
+    const std::string before = options == nullptr ? "" : options;
+    setenv("TSAN_OPTIONS", (before + ":atexit_sleep_ms=0").c_str(), 1);
     HostProcess host(ZENTA_FORK_WHILE_A_THREAD_IS_KEPT_HOST);
+    setenv("TSAN_OPTIONS", before.c_str(), 1);
+#else
+    HostProcess host(ZENTA_FORK_WHILE_A_THREAD_IS_KEPT_HOST);
+#endif
     ASSERT_EQ(host.ReadLine(), "ready");
     instrument->PressButton();
     EXPECT_EQ(host.ReadLine(), "children: 300 ended");
