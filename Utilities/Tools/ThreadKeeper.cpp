@@ -2,6 +2,7 @@
 
 #include "Utilities/Tools/Immortal.h"
 #include "Utilities/Tools/LibraryThread.h"
+#include "Utilities/Tools/LoadingProcess.h"
 
 #include <atomic>
 #include <mutex>
@@ -38,11 +39,13 @@ struct StaticsMarkType {
     StaticsMarkType& operator=(const StaticsMarkType&) = delete;
     // At the end of the process, the threads that have ended are joined here too: among the exit
     // handlers, before those registered earlier (a sanitizer's final check, the loader's own end,
-    // which runs the unload hook).
+    // which runs the unload hook). Not in a forked child: the threads kept are its parent's, and the
+    // fork may have copied the keeper's lock as another of the parent's threads held it.
     ~StaticsMarkType()
     {
         smStaticsGone = true;
-        ThreadKeeper::Reap();
+        if (!LoadingProcess::IsOther())
+            ThreadKeeper::Reap();
     }
 };
 

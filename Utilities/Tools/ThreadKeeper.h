@@ -4,8 +4,8 @@
 // has really ended, without ever waiting, at the next host call and at the next let-go; the unload
 // waits for those still running, so that no thread runs the library's code once it is unmapped. The
 // end of the process is not an unload: there those that have ended are joined, without waiting, and
-// one still running is left to the process's end. Any thread; the keeper's lock is held only for joins
-// that never wait.
+// one still running is left to the process's end; the end of a forked child joins none, as the threads
+// are its parent's. Any thread; the keeper's lock is held only for joins that never wait.
 #pragma once
 
 #include "Utilities/Tools/Thread.h"

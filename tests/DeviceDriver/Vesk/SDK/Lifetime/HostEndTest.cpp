@@ -12,6 +12,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -120,6 +123,31 @@ TEST_F(HostEnd, AForkedChildThatCallsAndExitsEndsAtOnceAndLeavesTheParentsInstru
     std::vector<std::string> heard {host.ReadLine(), host.ReadLine()};
     std::sort(heard.begin(), heard.end());
     EXPECT_EQ(heard, (std::vector<std::string> {"added", "registered"}));
+}
+
+TEST_F(HostEnd, ForkedChildrenEndAtOnceWhileTheParentKeepsAThreadAndCallsBackToBack)
+{
+    // The parent keeps its event thread, still running, and another of its threads takes the keeper's
+    // lock at every call: a child forked while that lock is held has it locked for good, so its end
+    // must not look for the parent's threads.
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a forked child's free may hang in the address sanitizer's own locks";
+#endif
+    const auto instrument = Bus::Instance().Plug();
+#if defined(__SANITIZE_THREAD__)
+    // This sanitizer pauses a second at the end of a process that has had other threads, which a forked
+    // child, with its parent's threads on its books, always has.
+    const char* const options = std::getenv("TSAN_OPTIONS");
+    const std::string before = options == nullptr ? "" : options;
+    setenv("TSAN_OPTIONS", (before + ":atexit_sleep_ms=0").c_str(), 1);
+    HostProcess host(ZENTA_FORK_WHILE_A_THREAD_IS_KEPT_HOST);
+    setenv("TSAN_OPTIONS", before.c_str(), 1);
+#else
+    HostProcess host(ZENTA_FORK_WHILE_A_THREAD_IS_KEPT_HOST);
+#endif
+    ASSERT_EQ(host.ReadLine(), "ready");
+    instrument->PressButton();
+    EXPECT_EQ(host.ReadLine(), "children: 300 ended");
 }
 
 } // namespace
