@@ -334,10 +334,20 @@ class EndFromAHandler : public ProcessEnd, public ::testing::WithParamInterface<
 
 TEST_P(EndFromAHandler, LeavesTheHostsCallInsideAlone)
 {
+#if defined(__SANITIZE_THREAD__)
+    // The end from a handler leaves the threads it cannot end to the process, as it is meant to; this
+    // sanitizer would report each one that has ended meanwhile as a thread leak of the child.
+    const char* const options = std::getenv("TSAN_OPTIONS");
+    const std::string before = options == nullptr ? "" : options;
+    setenv("TSAN_OPTIONS", (before + ":report_thread_leaks=0").c_str(), 1);
+#endif
     for (int run = 0; run < GetParam().runs && !HasFailure(); ++run)
         EXPECT_EXIT(
             EndFromAHandlerWhileInside(GetParam()), ::testing::ExitedWithCode(0), "ended from a handler\n")
             << "run " << run;
+#if defined(__SANITIZE_THREAD__)
+    setenv("TSAN_OPTIONS", before.c_str(), 1);
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(Handlers, EndFromAHandler,
