@@ -139,6 +139,11 @@ struct InstrumentConfigType {
     /// reset the data toggle only: some devices flush their buffer then, others keep it, and a host
     /// may meet either.
     bool clearHaltKeepsQueue = false;
+    /// In-process only: whether a read with a time-out that finds nothing more queued ends with a
+    /// time-out at once instead of when its time-out is over. The firmware queues each answer whole
+    /// within its request, so for a test that moves the instrument only between calls nothing could
+    /// come in that time; tests that run through many waits for quiet use it.
+    bool readsTimeOutAtOnce = false;
 };
 
 /// The LED as the host last set it.

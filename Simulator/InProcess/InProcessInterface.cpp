@@ -120,6 +120,11 @@ TransferResultType InProcessInterface::Read(
     Clock::time_point lastData = start;
     const auto noData = std::chrono::milliseconds(xTimeouts.noDataTimeout);
     const auto completion = std::chrono::milliseconds(xTimeouts.completionTimeout);
+    // The firmware queues a whole answer within its request, and an event when it happens: for a test
+    // that moves the instrument only between calls, a read that finds nothing more queued waits only
+    // for its time-out, which an instrument configured so ends at once.
+    const bool endsAtOnce = mPlugged.instrument->GetConfig().readsTimeOutAtOnce
+        && (xTimeouts.noDataTimeout != 0 || xTimeouts.completionTimeout != 0);
     std::size_t seen = 0;
     bool timedOut = false;
     while (!transfer->IsDone()) {
@@ -128,6 +133,8 @@ TransferResultType InProcessInterface::Read(
             deadline = start + completion;
         if (xTimeouts.noDataTimeout != 0)
             deadline = deadline ? std::min(*deadline, lastData + noData) : lastData + noData;
+        if (endsAtOnce)
+            deadline = Clock::now();
         const bool progressed = transfer->WaitForProgress(seen, deadline);
         const std::size_t length = transfer->GetLength();
         if (length > seen) {
@@ -136,7 +143,7 @@ TransferResultType InProcessInterface::Read(
         }
         if (!progressed && !transfer->IsDone()) {
             const Clock::time_point now = Clock::now();
-            if ((xTimeouts.completionTimeout != 0 && now >= start + completion)
+            if (endsAtOnce || (xTimeouts.completionTimeout != 0 && now >= start + completion)
                 || (xTimeouts.noDataTimeout != 0 && now >= lastData + noData)) {
                 timedOut = true;
                 transfer->Cancel();

@@ -166,6 +166,20 @@ void VeskProtocol::SendDataRequest(uint8_t xRequest, ByteVector& xPayload, const
     } catch (const VeskException&) {
         // The instrument may be producing the whole answer still.
         mDevice->RecoverPipe(kDataPipe, xTimeouts.completionTimeout);
+        mFirstAnswerPending = true;
+        throw;
+    }
+}
+
+template <typename Transfer> void VeskProtocol::ReadAnswer(Transfer xTransfer)
+{
+    try {
+        xTransfer();
+    } catch (...) {
+        // The clean-up drains until the pipe is quiet, but the rest of an answer produced more slowly
+        // than that quiet, or a scan that streams on past the drain's cap, can still follow: the next
+        // answer is checked as the first one after the opening is.
+        mFirstAnswerPending = true;
         throw;
     }
 }
@@ -189,7 +203,7 @@ ByteVector VeskProtocol::ReadFlash(uint32_t xAddress, uint32_t xLength)
     ByteVector data(xLength, 0);
     std::lock_guard lock(mMutex);
     SendDataRequest(kReadFlash, payload, timeouts);
-    mDevice->Read(kDataPipe, data, timeouts);
+    ReadAnswer([&] { mDevice->Read(kDataPipe, data, timeouts); });
     CheckFirstAnswer(0);
     return data;
 }
@@ -389,7 +403,7 @@ RawSamples_ptr VeskProtocol::MeasureSingle(const ByteVector& xPayload, const Mea
     ByteVector payload = xPayload;
     std::lock_guard lock(mMutex);
     SendDataRequest(kMeasure, payload, timeouts);
-    mDevice->Read(kDataPipe, reply, timeouts);
+    ReadAnswer([&] { mDevice->Read(kDataPipe, reply, timeouts); });
     if (reply.size() != expected)
         throw VeskException(LowLevelError::InconsistentRawData,
             MessageText("Inconsistent raw data length (0x%X, 0x%X)", expected, reply.size()), Here());
@@ -408,7 +422,7 @@ RawSamples_ptr VeskProtocol::MeasureScan(const ByteVector& xPayload, const Measu
     {
         std::lock_guard lock(mMutex);
         SendDataRequest(kMeasure, payload, timeouts);
-        mDevice->ReadUnknownSize(kDataPipe, chunks, kScanChunkBytes, timeouts);
+        ReadAnswer([&] { mDevice->ReadUnknownSize(kDataPipe, chunks, kScanChunkBytes, timeouts); });
         // A scan's records stream as they are taken.
         CheckFirstAnswer(t);
     }

@@ -89,16 +89,19 @@ private:
     /// known).
     uint64_t RecordTime(uint32_t xIntegrationTicks) const;
     void Send(uint8_t xRequest, ByteVector& xPayload);
-    /// After the first answer on pipe 1 since the opening, under the mutex: waits xProductionMs, the
-    /// time the instrument takes to produce that answer, and fails with 0x1005 when more bytes follow
-    /// it then, which shows that what was read began with an older answer (the pipe is then drained,
-    /// and the next answer is checked again).
+    /// After the first answer on pipe 1 since the opening or since a transfer there failed, under the
+    /// mutex: waits xProductionMs, the time the instrument takes to produce that answer, and fails
+    /// with 0x1005 when more bytes follow it then, which shows that what was read began with an older
+    /// answer (the pipe is then drained, and the next answer is checked again).
     void CheckFirstAnswer(uint64_t xProductionMs);
     /// Sends a request whose data then come on pipe 1 within xTimeouts; the caller holds the mutex. A
     /// request reported as failed may still have reached the instrument, which then sends its data all
     /// the same: pipe 1 is cleared of them, waiting out their time, before the failure passes on, so
     /// that the next command does not take them for its own.
     void SendDataRequest(uint8_t xRequest, ByteVector& xPayload, const USBTimeoutType& xTimeouts);
+    /// Runs xTransfer, a read on pipe 1 under the mutex; when it fails, the next answer is checked as
+    /// the first one after the opening is.
+    template <typename Transfer> void ReadAnswer(Transfer xTransfer);
     /// Sends an input request and decodes its reply of xLength bytes while the mutex is still held.
     template <typename Decoder> auto Query(uint8_t xRequest, size_t xLength, Decoder xDecode);
 
@@ -106,7 +109,8 @@ private:
     std::mutex mMutex;
     // Written under the mutex, read by the measure time-outs before it is taken.
     std::atomic<uint32_t> mTickDuration {0};
-    // Set by Open, cleared by the first answer on pipe 1 that nothing followed; read under the mutex.
+    // Set by Open and by a failed request or transfer whose answer comes on pipe 1, cleared by the
+    // next answer that nothing followed; read under the mutex.
     std::atomic<bool> mFirstAnswerPending {false};
 };
 

@@ -239,6 +239,24 @@ TEST_F(VeskProtocolTest, ALateAnswerOfAnEarlierProcessIsNotTakenForTheFirstAnswe
     EXPECT_EQ(reopened.ReadFlash(0, 8), ByteVector(own.begin(), own.begin() + 8));
 }
 
+TEST_F(VeskProtocolTest, TheAnswerAfterAFailedTransferIsCheckedAsTheFirstOneIs)
+{
+    // The first answer is checked and passes; then a transfer fails, and what its clean-up could not
+    // drain (the rest of an answer produced more slowly than the drain's quiet, or a scan streaming
+    // on) comes ahead of the next answer, of the length asked for.
+    const ByteVector own = RecordBytes(2);
+    instrument->SetFlash(own);
+    ASSERT_EQ(protocol.ReadFlash(0, 8), ByteVector(own.begin(), own.begin() + 8));
+    instrument->SetMeasureData(RecordBytes(1));
+    ExpectError([&] { protocol.Measure(Settings(71, 2, false)); }, 0x1005, "Device read failed on pipe 1");
+
+    instrument->SetMeasureData(own);
+    instrument->SetLateAnswer(ByteVector(own.size(), 0x5A));
+    ExpectError([&] { protocol.Measure(Settings(71, 2, false)); }, 0x1005,
+        "Device read failed on pipe 1: 548 bytes followed the first answer");
+    EXPECT_EQ(SamplesBytes(protocol.Measure(Settings(71, 2, false))), own);
+}
+
 TEST_F(VeskProtocolTest, MeasureTimeoutsFollowTheTickDurationAndSaturate)
 {
     const struct {

@@ -419,6 +419,9 @@ protected:
     {
         Simulator::InstrumentConfigType config;
         config.clearHaltKeepsQueue = GetParam().keepsQueue;
+        // Nor are the waits for quiet on the pipes (at each opening, after each failure) waited in
+        // real time in-process.
+        config.readsTimeOutAtOnce = true;
         auto instrument = std::make_shared<Instrument>(config);
         instrument->RotateHead(HeadPosition::WhiteTile);
         Bus::Instance().Plug(instrument);
