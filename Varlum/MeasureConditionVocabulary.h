@@ -2,13 +2,13 @@
 // values of each key, the list of values each key allows and the component labels of each colour
 // space.
 //
-// Every entry is an immutable string, built when the library is loaded, before any object that the
-// library builds at load time (inline variables are initialised before the static objects of any
-// file that includes this header). The end of the process destroys none of them: a call that an end
-// on a library thread leaves running, and the library's own threads, go on reading them whole until
-// the process is gone. Unloading the library frees them, after every object kept until then, so that
-// loading and unloading again and again leaves nothing on the heap. Any thread may read them without
-// a lock.
+// Every entry is an immutable string, built when the library is loaded. Compilers differ in whether
+// that comes before the load-time objects of the files that include this header, so no such object
+// reads an entry: what holds them (the translator's tables) is made at its first use. The end of
+// the process destroys none of them: a call that an end on a library thread leaves running, and the
+// library's own threads, go on reading them whole until the process is gone. Unloading the library
+// frees them, after every object kept until then, so that loading and unloading again and again
+// leaves nothing on the heap. Any thread may read them without a lock.
 //
 // A list ends with "Undefined": its values are the elements before the first "Undefined", so no
 // length is kept apart from the list. Readers compare texts byte for byte, never the identity of

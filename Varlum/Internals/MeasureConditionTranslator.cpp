@@ -22,66 +22,91 @@ template <class E> struct Named {
 };
 
 // Each table is searched in its order; "Undefined" comes last. The tables point at the vocabulary's
-// words, which exist once the library is loaded: they are made at load time after them.
-const Named<HvObserverTYPE> kObservers[] = {
-    {HvObserverTYPE::TwoDegree, &V::ObserverTwoDegree},
-    {HvObserverTYPE::TenDegree, &V::ObserverTenDegree},
-    {HvObserverTYPE::Undefined, &V::UndefinedValue},
-};
+// words, which the library makes as it is loaded. Each table is made at its first use, so that no
+// compiler's order of the load-time objects of several files can make it before them.
+const auto& Observers()
+{
+    static const Named<HvObserverTYPE> kTable[] = {
+        {HvObserverTYPE::TwoDegree, &V::ObserverTwoDegree},
+        {HvObserverTYPE::TenDegree, &V::ObserverTenDegree},
+        {HvObserverTYPE::Undefined, &V::UndefinedValue},
+    };
+    return kTable;
+}
 
-const Named<HvWhiteBaseTYPE> kWhiteBases[] = {
-    {HvWhiteBaseTYPE::Absolute, &V::WhiteBaseAbsolute},
-    {HvWhiteBaseTYPE::Paper, &V::WhiteBasePaper},
-    {HvWhiteBaseTYPE::Automatic, &V::WhiteBaseAutomatic},
-    {HvWhiteBaseTYPE::Undefined, &V::UndefinedValue},
-};
+const auto& WhiteBases()
+{
+    static const Named<HvWhiteBaseTYPE> kTable[] = {
+        {HvWhiteBaseTYPE::Absolute, &V::WhiteBaseAbsolute},
+        {HvWhiteBaseTYPE::Paper, &V::WhiteBasePaper},
+        {HvWhiteBaseTYPE::Automatic, &V::WhiteBaseAutomatic},
+        {HvWhiteBaseTYPE::Undefined, &V::UndefinedValue},
+    };
+    return kTable;
+}
 
 // "ANSIE" and "ANSII" translate both ways although the key's list leaves them out.
-const Named<HvDensityStdTYPE> kDensityStandards[] = {
-    {HvDensityStdTYPE::DIN, &V::DensityStandardDIN},
-    {HvDensityStdTYPE::DINNB, &V::DensityStandardDINNB},
-    {HvDensityStdTYPE::ANSIA, &V::DensityStandardANSIA},
-    {HvDensityStdTYPE::ANSIE, &V::DensityStandardANSIE},
-    {HvDensityStdTYPE::ANSII, &V::DensityStandardANSII},
-    {HvDensityStdTYPE::ANSIT, &V::DensityStandardANSIT},
-    {HvDensityStdTYPE::SPI, &V::DensityStandardSPI},
-    {HvDensityStdTYPE::User, &V::DensityStandardUser},
-    {HvDensityStdTYPE::Undefined, &V::UndefinedValue},
-};
+const auto& DensityStandards()
+{
+    static const Named<HvDensityStdTYPE> kTable[] = {
+        {HvDensityStdTYPE::DIN, &V::DensityStandardDIN},
+        {HvDensityStdTYPE::DINNB, &V::DensityStandardDINNB},
+        {HvDensityStdTYPE::ANSIA, &V::DensityStandardANSIA},
+        {HvDensityStdTYPE::ANSIE, &V::DensityStandardANSIE},
+        {HvDensityStdTYPE::ANSII, &V::DensityStandardANSII},
+        {HvDensityStdTYPE::ANSIT, &V::DensityStandardANSIT},
+        {HvDensityStdTYPE::SPI, &V::DensityStandardSPI},
+        {HvDensityStdTYPE::User, &V::DensityStandardUser},
+        {HvDensityStdTYPE::Undefined, &V::UndefinedValue},
+    };
+    return kTable;
+}
 
-const Named<DensityFilterModeTYPE> kDensityFilterModes[] = {
-    {DensityFilterModeTYPE::Black, &V::DensityFilterModeBlack},
-    {DensityFilterModeTYPE::Cyan, &V::DensityFilterModeCyan},
-    {DensityFilterModeTYPE::Magenta, &V::DensityFilterModeMagenta},
-    {DensityFilterModeTYPE::Yellow, &V::DensityFilterModeYellow},
-    {DensityFilterModeTYPE::Max, &V::DensityFilterModeMax},
-    {DensityFilterModeTYPE::Auto, &V::DensityFilterModeAuto},
-    {DensityFilterModeTYPE::Undefined, &V::UndefinedValue},
-};
+const auto& DensityFilterModes()
+{
+    static const Named<DensityFilterModeTYPE> kTable[] = {
+        {DensityFilterModeTYPE::Black, &V::DensityFilterModeBlack},
+        {DensityFilterModeTYPE::Cyan, &V::DensityFilterModeCyan},
+        {DensityFilterModeTYPE::Magenta, &V::DensityFilterModeMagenta},
+        {DensityFilterModeTYPE::Yellow, &V::DensityFilterModeYellow},
+        {DensityFilterModeTYPE::Max, &V::DensityFilterModeMax},
+        {DensityFilterModeTYPE::Auto, &V::DensityFilterModeAuto},
+        {DensityFilterModeTYPE::Undefined, &V::UndefinedValue},
+    };
+    return kTable;
+}
 
 // "LastSelectable" translates both ways although the key's list leaves it out.
-const Named<HvPhysicalFilterTYPE> kPhysicalFilters[] = {
-    {HvPhysicalFilterTYPE::Undefined, &V::UndefinedValue},
-    {HvPhysicalFilterTYPE::No, &V::PhysicalFilterNo},
-    {HvPhysicalFilterTYPE::Polarizer, &V::PhysicalFilterPolarizer},
-    {HvPhysicalFilterTYPE::D65, &V::PhysicalFilterD65},
-    {HvPhysicalFilterTYPE::UVCut, &V::PhysicalFilterUVCut},
-    {HvPhysicalFilterTYPE::LastSelectable, &V::PhysicalFilterLastSelectable},
-    {HvPhysicalFilterTYPE::Custom, &V::PhysicalFilterCustom},
-    {HvPhysicalFilterTYPE::CalibrationCheck, &V::PhysicalFilterCalibrationCheck},
-    {HvPhysicalFilterTYPE::ND0, &V::PhysicalFilterND0},
-};
+const auto& PhysicalFilters()
+{
+    static const Named<HvPhysicalFilterTYPE> kTable[] = {
+        {HvPhysicalFilterTYPE::Undefined, &V::UndefinedValue},
+        {HvPhysicalFilterTYPE::No, &V::PhysicalFilterNo},
+        {HvPhysicalFilterTYPE::Polarizer, &V::PhysicalFilterPolarizer},
+        {HvPhysicalFilterTYPE::D65, &V::PhysicalFilterD65},
+        {HvPhysicalFilterTYPE::UVCut, &V::PhysicalFilterUVCut},
+        {HvPhysicalFilterTYPE::LastSelectable, &V::PhysicalFilterLastSelectable},
+        {HvPhysicalFilterTYPE::Custom, &V::PhysicalFilterCustom},
+        {HvPhysicalFilterTYPE::CalibrationCheck, &V::PhysicalFilterCalibrationCheck},
+        {HvPhysicalFilterTYPE::ND0, &V::PhysicalFilterND0},
+    };
+    return kTable;
+}
 
 // Illuminants with a fixed text, in the order in which a text is tested against them.
-const Named<HvIlluminationTYPE> kNamedIlluminants[] = {
-    {HvIlluminationTYPE::A, &V::IlluminationA},
-    {HvIlluminationTYPE::B, &V::IlluminationB},
-    {HvIlluminationTYPE::C, &V::IlluminationC},
-    {HvIlluminationTYPE::D75, &V::IlluminationD75},
-    {HvIlluminationTYPE::D65, &V::IlluminationD65},
-    {HvIlluminationTYPE::D55, &V::IlluminationD55},
-    {HvIlluminationTYPE::D50, &V::IlluminationD50},
-};
+const auto& NamedIlluminants()
+{
+    static const Named<HvIlluminationTYPE> kTable[] = {
+        {HvIlluminationTYPE::A, &V::IlluminationA},
+        {HvIlluminationTYPE::B, &V::IlluminationB},
+        {HvIlluminationTYPE::C, &V::IlluminationC},
+        {HvIlluminationTYPE::D75, &V::IlluminationD75},
+        {HvIlluminationTYPE::D65, &V::IlluminationD65},
+        {HvIlluminationTYPE::D55, &V::IlluminationD55},
+        {HvIlluminationTYPE::D50, &V::IlluminationD50},
+    };
+    return kTable;
+}
 
 // The three F lamps that have a type code of their own. Plain texts, so that they are ready
 // before any static object of the library is built.
@@ -133,17 +158,17 @@ const std::string* FindInVocabularyList(const std::string* xList, const std::str
 
 std::string MeasureConditionTranslator::ToString(HvPhysicalFilterTYPE xFilter) const
 {
-    return Located(HerePoint(), [&] { return Print(kPhysicalFilters, xFilter); });
+    return Located(HerePoint(), [&] { return Print(PhysicalFilters(), xFilter); });
 }
 
 std::string MeasureConditionTranslator::ToString(DensityFilterModeTYPE xMode) const
 {
-    return Located(HerePoint(), [&] { return Print(kDensityFilterModes, xMode); });
+    return Located(HerePoint(), [&] { return Print(DensityFilterModes(), xMode); });
 }
 
 std::string MeasureConditionTranslator::ToString(HvDensityStdTYPE xStandard) const
 {
-    return Located(HerePoint(), [&] { return Print(kDensityStandards, xStandard); });
+    return Located(HerePoint(), [&] { return Print(DensityStandards(), xStandard); });
 }
 
 std::string MeasureConditionTranslator::ToString(const HvIllumination& xIllumination) const
@@ -167,24 +192,24 @@ std::string MeasureConditionTranslator::ToString(const HvIllumination& xIllumina
             if (lamp.value == xIllumination.GetType())
                 return lamp.text;
         }
-        return Print(kNamedIlluminants, xIllumination.GetType());
+        return Print(NamedIlluminants(), xIllumination.GetType());
     });
 }
 
 std::string MeasureConditionTranslator::ToString(HvObserverTYPE xObserver) const
 {
-    return Located(HerePoint(), [&] { return Print(kObservers, xObserver); });
+    return Located(HerePoint(), [&] { return Print(Observers(), xObserver); });
 }
 
 std::string MeasureConditionTranslator::ToString(HvWhiteBaseTYPE xWhiteBase) const
 {
-    return Located(HerePoint(), [&] { return Print(kWhiteBases, xWhiteBase); });
+    return Located(HerePoint(), [&] { return Print(WhiteBases(), xWhiteBase); });
 }
 
 HvWhiteBaseTYPE MeasureConditionTranslator::GetWhiteBase(const std::string& xText) const
 {
     return Located(HerePoint(), [&] {
-        if (const auto* entry = Find(kWhiteBases, xText))
+        if (const auto* entry = Find(WhiteBases(), xText))
             return entry->value;
         throw VarlumException(xText + " is not a valid whitespacetype", Here());
     });
@@ -193,7 +218,7 @@ HvWhiteBaseTYPE MeasureConditionTranslator::GetWhiteBase(const std::string& xTex
 HvObserverTYPE MeasureConditionTranslator::GetObserver(const std::string& xText) const
 {
     return Located(HerePoint(), [&] {
-        if (const auto* entry = Find(kObservers, xText))
+        if (const auto* entry = Find(Observers(), xText))
             return entry->value;
         throw VarlumException(xText + " is not a valid observertype", Here());
     });
@@ -202,7 +227,7 @@ HvObserverTYPE MeasureConditionTranslator::GetObserver(const std::string& xText)
 HvIllumination MeasureConditionTranslator::GetIllumination(const std::string& xText) const
 {
     return Located(HerePoint(), [&] {
-        if (const auto* named = Find(kNamedIlluminants, xText))
+        if (const auto* named = Find(NamedIlluminants(), xText))
             return HvIllumination(named->value);
         for (const auto& lamp : kFixedFLamps) {
             if (xText == lamp.text)
@@ -238,7 +263,7 @@ HvIllumination MeasureConditionTranslator::GetIllumination(const std::string& xT
 HvDensityStdTYPE MeasureConditionTranslator::GetDensityStandard(const std::string& xText) const
 {
     return Located(HerePoint(), [&] {
-        if (const auto* entry = Find(kDensityStandards, xText))
+        if (const auto* entry = Find(DensityStandards(), xText))
             return entry->value;
         throw VarlumException(xText + " is not a valid density standard type", Here());
     });
@@ -247,7 +272,7 @@ HvDensityStdTYPE MeasureConditionTranslator::GetDensityStandard(const std::strin
 DensityFilterModeTYPE MeasureConditionTranslator::GetDensityFilterMode(const std::string& xText) const
 {
     return Located(HerePoint(), [&] {
-        if (const auto* entry = Find(kDensityFilterModes, xText))
+        if (const auto* entry = Find(DensityFilterModes(), xText))
             return entry->value;
         throw VarlumException(xText + " is not a valid density filter mode", Here());
     });
@@ -256,7 +281,7 @@ DensityFilterModeTYPE MeasureConditionTranslator::GetDensityFilterMode(const std
 HvPhysicalFilterTYPE MeasureConditionTranslator::GetPhysicalFilter(const std::string& xText) const
 {
     return Located(HerePoint(), [&] {
-        if (const auto* entry = Find(kPhysicalFilters, xText))
+        if (const auto* entry = Find(PhysicalFilters(), xText))
             return entry->value;
         throw VarlumException(xText + " is not a valid physical filter", Here());
     });
